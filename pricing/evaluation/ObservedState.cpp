@@ -129,9 +129,12 @@ QStringList Reconcile(const Trade_OTC& trade, const Trade_OTC::ClosesDecided& de
     QStringList notices;
     const QString number = QString::fromStdString(trade.tradeNo);
     ObservationStateTable rows;
-    rows.Query(QStringLiteral("select * from observation_state") +
-               BuildWhereClause({number, kSystem}, {QStringLiteral("tradeid"), QStringLiteral("Operator")}) +
-               QStringLiteral(";"));
+    // Unread, the recorded rows are left for the next load to correct; no
+    // figure comes from them (the trade's state is decided by the closes).
+    if (!rows.Query(QStringLiteral("select * from observation_state") +
+                    BuildWhereClause({number, kSystem}, {QStringLiteral("tradeid"), QStringLiteral("Operator")}) +
+                    QStringLiteral(";")))
+        return notices;
     bool recorded = false;
     for (const ObservationStateRow& row : rows) {
         const std::int32_t day = row.Date.toInt();

@@ -86,7 +86,7 @@ void TellTermPastCalendar(const Trade_OTC& trade)
     LOG_ERROR("Trade:%s ends %d past the calendar: not valued", trade.tradeNo.c_str(), trade.endDate);
     SysInfo info(SIS_Risk, 7, ToLocal8(text).constData());
     info.Level = SIL_Error;
-    SysInfo::Post(info);
+    SysInfo::PostForDesk(info);
 }
 
 // The manager whose worker this thread is: the completion callback runs there,

@@ -129,6 +129,7 @@ void ReadDailyQuoteCloses(const std::vector<std::int64_t>& wanted, std::int32_t 
     for (const auto& entry : asked)
         day.missing[entry.second] = now;
     DailyQuoteTable rows;
+    // A failed read leaves the codes missing (no fixing, NaN), asked again after kAskAgainMs.
     rows.Query(QStringLiteral("select * from daily_quote where Date = ") + SqlLiteral(QString::number(date))
                + QStringLiteral(" and SecuCode in (") + codes.join(QLatin1Char(',')) + QStringLiteral(");"));
     for (const DailyQuoteRow& row : rows) {

@@ -8,6 +8,8 @@
 #include "pricing/params/OptionStructure.h"
 #include "stores/Calendar.h"
 
+#include <cmath>
+
 namespace TradeOnDay {
 
 ObservedState::StoredState Read(const QString& tradeId, const OptionStructure& leg, std::int32_t date,
@@ -37,5 +39,20 @@ bool Value(const Trade_OTC& trade, std::int32_t date, double spot, PricingResult
     TradeEval_OTC* record = book.AddTrade(held);
     return record && book.ReadTrade(*record, spot, result);
 }
+
+MarketParams DeskMarketParams(const Trade_OTC& trade, std::int32_t date, const std::string& source,
+                              double previousClose)
+{
+    PDE_Manager book("trade on a day", date, 1);
+    Trade_OTC held = trade;
+    if (held.book == 0)
+        held.book = -1;
+    const TradeEval_OTC* record = book.AddTrade(held);
+    if (!record)
+        return {std::nan(""), std::nan(""), std::nan("")};
+    const MarketParamValues values = FetchMarketParams(*record, source, date, previousClose);
+    return {values.volatility, values.dividend, values.rate};
+}
+
 
 } // namespace TradeOnDay

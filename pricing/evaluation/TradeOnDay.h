@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 
 class OptionStructure;
 
@@ -27,5 +28,19 @@ ObservedState::StoredState Read(const QString& tradeId, const OptionStructure& l
 // knocked in on the knocked-in grids and a knock-in barrier as its European option.
 // False when the trade has ended by then or cannot be priced.
 bool Value(const Trade_OTC& trade, std::int32_t date, double spot, PricingResult& result);
+
+// The market inputs a desk book on `source` reads for the trade that day, as
+// the hedge managers take them when they load it: the curves' volatility at
+// the moneyness of `previousClose` (at the money without one), dividend and
+// rate at the trade's days to its end; NaN where the curves have none.
+struct MarketParams
+{
+    double volatility;
+    double dividend;
+    double rate;
+};
+MarketParams DeskMarketParams(const Trade_OTC& trade, std::int32_t date, const std::string& source,
+                              double previousClose);
+
 
 } // namespace TradeOnDay

@@ -1,6 +1,7 @@
 #include "pricing/params/LegConversion.h"
 
 #include "app/Facade.h"
+#include "app/records/SysInfo.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/StructureTypes.h"
@@ -18,6 +19,9 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,6 +161,29 @@ void WidenToObservations(Trade_OTC& trade)
     }
 }
 
+// Posts once a run for each term (by start and end) that starts before the desk
+// calendar's first day, in the system messages every window's user reads: its
+// year is then 252 open days, not counted.
+void TellTermBeforeCalendar(int32_t startDate, int32_t endDate, int32_t firstDay)
+{
+    static std::mutex mutex;
+    static auto* told = new std::set<std::pair<int32_t, int32_t>>;  // for the run
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told->emplace(startDate, endDate).second)
+            return;
+    }
+    const QString text = QStringLiteral("起始日%1早于交易日历的第一日%2，期限%1-%3按每年252个交易日计算")
+                             .arg(startDate)
+                             .arg(firstDay)
+                             .arg(endDate);
+    LOG_WARN("Term %d-%d starts before the calendar's first day %d: a year of 252 open days", startDate, endDate,
+             firstDay);
+    SysInfo info(SIS_Risk, 7, ToLocal8(text).constData());
+    info.Level = SIL_Warning;
+    SysInfo::PostForDesk(info);
+}
+
 } // namespace
 
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade)
@@ -172,7 +199,11 @@ double TradeYearDays(int32_t startDate, int32_t endDate)
     if (!calendar || !start.isValid() || !end.isValid() || end <= start)
         return kTradingDaysPerYear;
     const std::vector<int32_t> days = calendar->Days();
-    // A term the calendar does not hold has no count of its own.
+    // A term the calendar does not hold has no count of its own. One running
+    // past its end is said where it is valued; one starting before its first
+    // day is said here.
+    if (!days.empty() && days.front() > startDate)
+        TellTermBeforeCalendar(startDate, endDate, days.front());
     if (days.empty() || days.front() > startDate || days.back() < endDate)
         return kTradingDaysPerYear;
     const int32_t open = calendar->CountBetween(startDate, endDate, 0);

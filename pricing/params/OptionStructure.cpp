@@ -173,10 +173,13 @@ double StrikeMoneyness(const OptionStructure& leg, double initialPrice)
     return percent ? mean : mean / initialPrice * 100;
 }
 
-bool LoadOptionStructure(const QString& tradeNo, OptionStructure& leg)
+bool LoadOptionStructure(const QString& tradeNo, OptionStructure& leg, bool* read)
 {
     OptionStructureTierTable rows;
-    if (QueryOptionStructureTier(rows, tradeNo) == 0)
+    const int count = QueryOptionStructureTier(rows, tradeNo);
+    if (read)
+        *read = count >= 0;
+    if (count <= 0)
         return false;
     leg.SetPricingNo(tradeNo);
     for (const OptionStructureTierRow& row : rows)

@@ -128,8 +128,10 @@ private:
 };
 
 // Reads the rows of the trade number into a fresh leg (the first row of a name
-// wins); false, leg untouched, when there are none.
-bool LoadOptionStructure(const QString& tradeNo, OptionStructure& leg);
+// wins); false, leg untouched, when there are none or the read failed.
+// `read` (when given) is false only when the read failed: a trade whose rows
+// cannot be read is no trade without rows.
+bool LoadOptionStructure(const QString& tradeNo, OptionStructure& leg, bool* read = nullptr);
 
 // Defaults of the structure from the catalogue (values the leg has stay);
 // false without a catalogue or rows of the structure.

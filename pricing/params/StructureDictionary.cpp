@@ -71,7 +71,11 @@ void StructureDictionary::LoadParamDefs()
 int StructureDictionary::LoadParamRows()
 {
     StructureParamListTable table;
-    table.Query(QStringLiteral("select * from %1 ;").arg(QLatin1String(kTableName)));
+    if (!table.Query(QStringLiteral("select * from %1 ;").arg(QLatin1String(kTableName)))) {
+        LOG_ERROR("The structures' parameter rows (%s) could not be read: the catalogue keeps the rows it holds",
+                  kTableName);
+        return -1;
+    }
     for (const StructureParamListRow& source : table.rows) {
         const std::string type = Gbk(source.Type.trimmed());
         const std::string param = Gbk(source.Param.trimmed());

@@ -36,7 +36,9 @@ public:
     StructureDictionary& operator=(const StructureDictionary&) = delete;
 
     // Structure types, parameter definitions, then the database rows;
-    // returns the number of rows read (accepted or not).
+    // returns the number of rows read (accepted or not), or -1 when the read
+    // failed: the rows held stay as they were (a structure without rows would
+    // book and price legs without its defaults).
     int Load();
     void LoadParamDefs();
     int LoadParamRows();

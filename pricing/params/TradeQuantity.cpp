@@ -42,6 +42,22 @@ double PremiumPerUnit(double premium, double quantity)
     return quantity > 0 && std::isfinite(quantity) ? premium / quantity : kNaN;
 }
 
+RepricedQuantities RepriceQuantities(double bookedNotional, double price, double multiplier, double closedQuantity,
+                                     double closedNotional)
+{
+    const RepricedQuantities none{kNaN, kNaN};
+    if (!(bookedNotional > 0) || !(price > 0) || !(multiplier > 0) || !std::isfinite(bookedNotional) ||
+        !std::isfinite(price) || !std::isfinite(closedQuantity) || !std::isfinite(closedNotional))
+        return none;
+    const double notionalLeft = bookedNotional - closedNotional;
+    if (std::fabs(notionalLeft) < 0.005)
+        return {closedQuantity, 0.0};
+    if (notionalLeft < 0)
+        return none;
+    const double left = notionalLeft / price / multiplier;
+    return {closedQuantity + left, left};
+}
+
 double LegPremiumAmount(const OptionStructure& leg)
 {
     QString text = leg.GetParam(QStringLiteral("权利金")).trimmed();

@@ -29,6 +29,22 @@ double TradeModelValue(double price, double notional, double initialPrice, INSTR
 // quantity.
 double PremiumPerUnit(double premium, double quantity);
 
+// A trade's quantities after a new initial price (or notional) once
+// close-outs took part of it. What is left to close is the notional they
+// left over the new price (in contracts of `multiplier`), the one figure
+// the risk windows, the close-out window and the lists count; the booked
+// quantity to store is the close-outs' quantities plus that, so that booked
+// less close-outs reads it. Close-outs that took the whole notional (to the
+// cent) leave exactly 0. Both NaN when the notional, price or multiplier is
+// no positive number or the close-outs took more notional than was booked.
+struct RepricedQuantities
+{
+    double booked;
+    double left;
+};
+RepricedQuantities RepriceQuantities(double bookedNotional, double price, double multiplier, double closedQuantity,
+                                     double closedNotional);
+
 class OptionStructure;
 
 // The leg's "权利金" as the booking stores it, an amount: a leg in percent

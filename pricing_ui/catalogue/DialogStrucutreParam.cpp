@@ -116,6 +116,7 @@ void DialogStrucutreParam::SetupForm()
 
 void DialogStrucutreParam::ResetTable()
 {
+    tableParam->clearSpans();
     tableParam->clearContents();
     tableParam->setRowCount(0);
     for (int column : {0, 5, 6})
@@ -131,8 +132,10 @@ void DialogStrucutreParam::on_pushButton_query_clicked()
         return;
     }
     StructureParamListTable rows;
-    rows.Query(catalogue::StructureRowsSql(name));
+    const bool paramsRead = rows.Query(catalogue::StructureRowsSql(name));
     ResetTable();
+    if (!paramsRead)
+        ShowReadFailedRow(tableParam);
     const QStringList yesNo{QStringLiteral("是"), QStringLiteral("否")};
     int row = 0;
     for (const StructureParamListRow& r : rows.rows) {
@@ -158,8 +161,10 @@ void DialogStrucutreParam::on_pushButton_query_clicked()
     }
 
     StructureInfo info;
-    const bool found = LoadStructureInfo(typed, info);
-    textTerms->setPlainText(found ? info.term : QString());
+    bool infoRead = true;
+    const bool found = LoadStructureInfo(typed, info, &infoRead);
+    // A description that could not be read is no structure without one.
+    textTerms->setPlainText(found ? info.term : infoRead ? QString() : QStringLiteral("读取失败"));
     textMarket->setPlainText(found ? info.market : QString());
     textRisk->setPlainText(found ? info.risk : QString());
     textFeature->setPlainText(found ? info.feature : QString());

@@ -477,8 +477,13 @@ void DialogCalculatorPDE::on_observe_save_clicked()
 
 void DialogCalculatorPDE::LoadStructure(const OptionStructure& given)
 {
-    // A 百分比 leg's levels would stand as prices beside its 期初价格.
-    const OptionStructure leg = pdecalc::LegInFormUnits(given);
+    // A 百分比 leg's levels would stand as prices beside its 期初价格. A leg
+    // without observation dates is priced on those of its frequency: the
+    // table shows them.
+    OptionStructure leg = pdecalc::LegInFormUnits(given);
+    const auto dated = [&leg](const char* name) { return leg.GetParam(QString::fromUtf8(name)).size() >= 8; };
+    if (dated("起始日") && dated("到期日"))
+        leg.CompleteDates();
     loadedPercentLevels = given.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
     const QString underlying = given.GetParam(QStringLiteral("标的物"));
     loadedUnderlying = underlying == QLatin1String("-") ? QString() : underlying;
@@ -526,8 +531,8 @@ void DialogCalculatorPDE::LoadStructure(const OptionStructure& given)
     for (const auto& e : extensions)
         e.field->setText(has(e.name, v) ? v : QStringLiteral("0"));
     comboBox_type->setCurrentIndex(has("形式", v) && v == QStringLiteral("期权") ? 1 : 0);
-    if (has("敲出观察日", v))
-        loadedDates = v;
+    // The table is the leg's, or empty: never the dates or levels it held before.
+    loadedDates = has("敲出观察日", v) ? v : QString();
     if (has("敲出票息", v))
         lineEdit_coupon->setText(PercentListText(v));
     // Without a bonus coupon of its own the leg pays its first knock-out
@@ -536,15 +541,21 @@ void DialogCalculatorPDE::LoadStructure(const OptionStructure& given)
         lineEdit_dividendCoupon->setText(PercentText(v));
     else
         lineEdit_dividendCoupon->setText(lineEdit_coupon->text().section(QLatin1Char('_'), 0, 0));
-    observe->SetSchedule(loadedDates, lineEdit_knockOut->text(), lineEdit_coupon->text(), lineEdit_knockIn->text());
+    if (loadedDates.split(QLatin1Char('_'), Qt::SkipEmptyParts).isEmpty())
+        observe->ClearSchedule();
+    else
+        observe->SetSchedule(loadedDates, lineEdit_knockOut->text(), lineEdit_coupon->text(),
+                             lineEdit_knockIn->text());
 }
 
 void DialogCalculatorPDE::on_pushButton_load_option_clicked()
 {
     const QString number = lineEdit_structureNo->text().trimmed();
     OptionStructure leg;
-    if (!LoadOptionStructure(number, leg)) {
-        Dialogs::Critical(this, QStringLiteral("错误!"), QStringLiteral("未发现的结构交易编号:") + number);
+    bool read = true;
+    if (!LoadOptionStructure(number, leg, &read)) {
+        Dialogs::Critical(this, QStringLiteral("错误!"),
+                          (read ? QStringLiteral("未发现的结构交易编号:") : QStringLiteral("结构读取失败:")) + number);
         return;
     }
     if (leg.GetParam(QStringLiteral("结构")) != QStringLiteral("雪球")) {

@@ -367,8 +367,15 @@ QStringList HandOverUnlisted(const SnowballForm& form, const std::set<QString>& 
         const double x = text.trimmed().toDouble();
         return std::isfinite(x) && x != 0;
     };
-    const bool bonusApart = form.dividendCoupon.trimmed() != form.knockOutCoupon.trimmed() &&
-                            !form.dividendCoupon.trimmed().isEmpty();
+    // "20.0" is the coupon "20" is: the numbers tell them apart, not their texts.
+    const QString bonus = form.dividendCoupon.trimmed();
+    const QString coupon = form.knockOutCoupon.trimmed();
+    bool bonusNumber = false;
+    bool couponNumber = false;
+    const double bonusValue = bonus.toDouble(&bonusNumber);
+    const double couponValue = coupon.toDouble(&couponNumber);
+    const bool bonusApart =
+        !bonus.isEmpty() && (bonusNumber && couponNumber ? bonusValue != couponValue : bonus != coupon);
     const struct
     {
         const char* name;

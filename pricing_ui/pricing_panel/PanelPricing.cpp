@@ -28,6 +28,7 @@
 #include "pricing_ui/pricing_panel/ScenarioAnalysis.h"
 #include "pricing_ui/pricing_panel/StructurePricing.h"
 #include "pricing_ui/pricing_panel/StructureSave.h"
+#include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/params/TradeQuantity.h"
 #include "app/RowTables.h"
 #include "app/records/OtcTradeRecords.h"
@@ -351,8 +352,10 @@ void PanelPricing::on_pushButton_load_clicked()
 {
     const QString tradeNo = lineTradeNo->text();
     OptionStructure leg;
-    if (!LoadOptionStructure(tradeNo, leg)) {
-        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不存在的结构：") + tradeNo);
+    bool read = true;
+    if (!LoadOptionStructure(tradeNo, leg, &read)) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          (read ? QStringLiteral("不存在的结构：") : QStringLiteral("结构读取失败：")) + tradeNo);
         return;
     }
     leg.NormalizeDates();
@@ -368,6 +371,7 @@ void PanelPricing::on_pushButton_clear_clicked()
     tableParam->clearContents();
     tableParam->setRowCount(0);
     tableParam->setColumnCount(0);
+    comboSnowball->clear();
     plot->ClearCurves();
     plot->replot();
     curves.clear();
@@ -601,6 +605,7 @@ void PanelPricing::on_pushButton_param_clicked()
     std::vector<OptionStructure> legs;
     GetLegs(legs);
     QStringList missing;
+    QStringList unread;  // curve tables whose read failed: no missing curve
     QStringList beyond;  // legs priced at a wing of the surface
     for (OptionStructure& leg : legs) {
         Trade_OTC trade;
@@ -622,7 +627,8 @@ void PanelPricing::on_pushButton_param_clicked()
         const double maturity = get_param(trade.values, ParamId::Maturity);
         const double term = std::isfinite(maturity) ? CurveTermDays(maturity) : -1;
         bool atWing = false;
-        const double volatility = GetVolatility(source, underlying, date, moneyness, term, &atWing);
+        bool volatilityRead = false, dividendRead = false, riskFreeRead = false;
+        const double volatility = GetVolatility(source, underlying, date, moneyness, term, &atWing, &volatilityRead);
         if (atWing && !std::isnan(volatility)) {
             beyond << QStringLiteral("%1:行权价%2%超出%3波动率曲面的行权价范围，取其边缘波动率%4")
                           .arg(leg.PricingNo(), QString::number(moneyness, 'f', 2), underlying,
@@ -631,17 +637,23 @@ void PanelPricing::on_pushButton_param_clicked()
                      leg.PricingNo().toUtf8().constData(), moneyness, underlying.toUtf8().constData(),
                      volatility);
         }
-        const double dividend = GetDividendRate(source, underlying, date, term);
-        const double riskFree = GetRiskFreeRate(source, date, term);
-        if (std::isnan(volatility))
+        const double dividend = GetDividendRate(source, underlying, date, term, &dividendRead);
+        const double riskFree = GetRiskFreeRate(source, date, term, &riskFreeRead);
+        if (!volatilityRead)
+            unread << QStringLiteral("波动率:%1,%2").arg(underlying).arg(date);
+        if (!dividendRead)
+            unread << QStringLiteral("分红率:%1,%2").arg(underlying).arg(date);
+        if (!riskFreeRead)
+            unread << QStringLiteral("无风险利率:%1").arg(date);
+        if (volatilityRead && std::isnan(volatility))
             missing << QStringLiteral("波动率:%1,%2,%3%-%4")
                            .arg(underlying)
                            .arg(date)
                            .arg(static_cast<int>(moneyness))
                            .arg(QString::number(term, 'g'));
-        if (std::isnan(dividend))
+        if (dividendRead && std::isnan(dividend))
             missing << QStringLiteral("分红率:%1,%2").arg(underlying).arg(date);
-        if (std::isnan(riskFree))
+        if (riskFreeRead && std::isnan(riskFree))
             missing << QStringLiteral("无风险利率:%1").arg(date);
         if (!std::isnan(volatility))
             leg.SetParam(QStringLiteral("波动率"), StoredNumberText(WithoutRoundingNoise(volatility)));
@@ -650,6 +662,11 @@ void PanelPricing::on_pushButton_param_clicked()
         if (!std::isnan(riskFree))
             leg.SetParam(QStringLiteral("无风险利率"), StoredNumberText(WithoutRoundingNoise(riskFree)));
         leg.SetParam(QStringLiteral("定价环境"), source);
+    }
+    if (!unread.isEmpty()) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          QStringLiteral("定价参数读取失败：\n") + unread.join(QLatin1Char('\n')));
+        return;
     }
     if (!missing.isEmpty()) {
         Dialogs::Critical(this, QStringLiteral("错误："),
@@ -696,6 +713,16 @@ void BookLegs(PanelPricing* panel, int external)
     };
     for (size_t i = 0; i < legs.size(); ++i) {
         OptionStructure& leg = legs[i];
+        // A copy goes under the leg's pricing number; once a copy of it is
+        // booked, another copy is proposed a new number rather than the
+        // booked one, which the write would refuse as a duplicate.
+        bool copyRenumbered = false;
+        if (external == 0 && !panel->IsUnsavedNewNumber(leg.PricingNo()) && GetDatabase()
+            && HandedNumberTaken(*GetDatabase(), {QStringLiteral("transaction_info")}, QStringLiteral("TradeID"),
+                                 leg.PricingNo())) {
+            leg.SetTradeNo(NewPositionNo());
+            copyRenumbered = true;
+        }
         {
             DialogBookParam dialog(leg, external);
             Dialogs::Exec(&dialog);
@@ -757,7 +784,7 @@ void BookLegs(PanelPricing* panel, int external)
         // made and never stored may be another desk's meanwhile, and its rows
         // were written over; it takes the next pricing number instead.
         const QString pricingNo = leg.PricingNo();
-        const bool newPricingNo = external == 0 && panel->IsUnsavedNewNumber(pricingNo);
+        const bool newPricingNo = external == 0 && (copyRenumbered || panel->IsUnsavedNewNumber(pricingNo));
         const QString handed = newPricingNo ? pricingNo : DialogBookParam::HandedTradeNo;
         const bool madeHere =
             newPricingNo || (external != 0 && !handed.isEmpty() && DialogBookParam::TradeNo == handed);
@@ -774,7 +801,7 @@ void BookLegs(PanelPricing* panel, int external)
                               leg.PricingNo() + QStringLiteral("簿记失败：%1").arg(code));
             return;
         }
-        if (newPricingNo) {
+        if (newPricingNo && !copyRenumbered) {
             panel->MarkNumberSaved(handed);
             if (leg.PricingNo() != handed)
                 panel->RenumberLeg(static_cast<int>(i) + 1, leg.PricingNo());
@@ -786,14 +813,20 @@ void BookLegs(PanelPricing* panel, int external)
                                      .arg(handed, leg.PricingNo()));
         emit panel->SigStructure(leg.PricingNo(), param(leg, QStringLiteral("结构")), param(leg, QStringLiteral("标的物")),
                                  QString::number(book));
-        if (external == 0) {
-            const QString text = DispatchTargets::GetHedgeManager(0)
-                                     ? QStringLiteral("请在对冲交易台重新加载：") + QString::number(book) +
-                                           QStringLiteral("查看结构") + leg.PricingNo()
-                                     : QStringLiteral("对冲交易台未启动，") + leg.PricingNo() +
-                                           QStringLiteral("已保存为自对冲");
-            Dialogs::Information(panel, QStringLiteral("提示："), text);
-        }
+        // Each booking names what it booked and where the desk finds it: a copy
+        // in the desk hedge panel, a client's trade in the risk monitor.
+        QString text;
+        if (external == 0)
+            text = DispatchTargets::GetHedgeManager(0)
+                       ? QStringLiteral("请在对冲交易台重新加载：") + QString::number(book) +
+                             QStringLiteral("查看结构") + leg.PricingNo()
+                       : QStringLiteral("对冲交易台未启动，") + leg.PricingNo() + QStringLiteral("已保存为自对冲");
+        else
+            text = DispatchTargets::GetHedgeManager(1)
+                       ? QStringLiteral("请在风险监控重新加载：") + QString::number(book) +
+                             QStringLiteral("查看成交") + leg.PricingNo()
+                       : QStringLiteral("风险监控未启动，") + leg.PricingNo() + QStringLiteral("已保存为客户交易");
+        Dialogs::Information(panel, QStringLiteral("提示："), text);
     }
 }
 
@@ -967,9 +1000,12 @@ void PanelPricing::on_pushButton_save_clicked()
     // the booked one) and says so.
     OptionStructureTierTable storedRows;
     OptionStructureTable booked;
+    double closedQuantity = 0;
+    double closedNotional = 0;
     if (!storedRows.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(number)) ||
         !booked.Query(QStringLiteral("select * from option_structure") +
-                      BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';'))) {
+                      BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';')) ||
+        !SumClosedOut(number, closedQuantity, closedNotional)) {
         Dialogs::Critical(this, windowTitle(), QStringLiteral("未能读取已簿记的交易，未保存：") + number);
         return;
     }
@@ -1012,10 +1048,23 @@ void PanelPricing::on_pushButton_save_clicked()
     // The figures the booking wrote, by its rules: the quantity of the one
     // rule, the booked premium unless the user typed another.
     const double quantity = TradeQuantity(trade.notional, trade.initialPrice, trade.underlying);
+    // After close-outs, what is left to close is the notional they left over
+    // this price; the units they took stay theirs in the booked quantity.
+    double bookedQuantity = quantity;
+    if (closedQuantity != 0 || closedNotional != 0) {
+        bookedQuantity = RepriceQuantities(trade.notional, trade.initialPrice, UnderlyingMultiplier(trade.underlying),
+                                           closedQuantity, closedNotional)
+                             .booked;
+        if (std::isnan(bookedQuantity)) {
+            fail(QStringLiteral("错误："), QStringLiteral("名义本金小于已了结的名义本金%1，未保存：%2")
+                                              .arg(StoredAmountText(closedNotional), number));
+            return;
+        }
+    }
     const SavedPremium premium = PremiumToSave(leg, stored, booked.empty() ? nullptr : &booked.front(), quantity,
                                                TradeModelValue(result.price, trade.notional, trade.initialPrice,
                                                                trade.underlying));
-    if (!UpdateTradeInitialPrice(number, quantity, trade.initialPrice, premium.initialValue, premium.perUnit)) {
+    if (!UpdateTradeInitialPrice(number, bookedQuantity, trade.initialPrice, premium.initialValue, premium.perUnit)) {
         fail(windowTitle(), QStringLiteral("更新‘期初价格’失败"));
         return;
     }
@@ -1153,18 +1202,28 @@ void PanelPricing::on_pushButton_O_clicked()
 
 void PanelPricing::on_pushButton_calculator_clicked()
 {
+    // The snowball on screen: the one the snowball list names when it is
+    // there, else the first shown (a loaded one too). None: the calculator says so
+    // rather than show its own or another trade's figures as this one's.
     const QString number = comboSnowball->currentText();
     std::vector<OptionStructure> legs;
     GetLegs(legs);
+    const OptionStructure* shown = nullptr;
+    for (const OptionStructure& leg : legs) {
+        if (leg.GetParam(QStringLiteral("结构")) != QStringLiteral("雪球"))
+            continue;
+        if (!shown || leg.PricingNo() == number)
+            shown = &leg;
+    }
     DialogCalculatorPDE* calculator = DialogCalculatorPDE::GetOrCreate();
     calculator->show();
     calculator->raise();
     calculator->setFocus(Qt::OtherFocusReason);
-    for (const OptionStructure& leg : legs)
-        if (leg.PricingNo() == number) {
-            calculator->LoadStructure(leg);
-            break;
-        }
+    if (shown)
+        calculator->LoadStructure(*shown);
+    else
+        Dialogs::Information(calculator, QStringLiteral("提示："),
+                             QStringLiteral("组合定价中没有雪球结构，计算器未载入任何期权"));
 }
 
 void PanelPricing::on_pushButton_supply_clicked()

@@ -8,6 +8,8 @@
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
 #include "pricing/pde/Calculator_PDE.h"
+#include "foundation/LocalCodec.h"
+#include "stores/SysInfoLog.h"
 #include "tests/pricing/LegTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,3 +83,31 @@ TEST(GridDays, AKnockOutOnThe59thOpenDayPaysTheSameInTheGridAndTheFixing)
 }
 
 } // namespace
+
+namespace {
+
+int MessagesHolding(const QString& text)
+{
+    int n = 0;
+    SysInfoLog::ForEach([&](const SysInfo& info) { n += FromLocal8(info.Text).contains(text); });
+    return n;
+}
+
+} // namespace
+
+// A term starting before the calendar's first day (20231201) has no count of
+// its open days: its year is 252, and the desk is told so once (it was unsaid).
+TEST(GridDays, ATermBeforeTheCalendarIsTold252Once)
+{
+    const legtest::WeekdayCalendar calendar;
+    ASSERT_TRUE(calendar.ok());
+    const QString told = QStringLiteral("起始日20231115早于交易日历的第一日20231201，期限20231115-20241115按每年252个交易日计算");
+    const int before = MessagesHolding(told);
+    for (int run = 0; run < 2; ++run)
+        EXPECT_DOUBLE_EQ(TradeYearDays(20231115, 20241115), 252) << "run " << run;
+    EXPECT_EQ(MessagesHolding(told) - before, 1);
+    // A term the calendar holds says nothing.
+    const size_t all = SysInfoLog::Count();
+    EXPECT_NE(TradeYearDays(20240102, 20250102), 252);
+    EXPECT_EQ(SysInfoLog::Count(), all);
+}

@@ -4,6 +4,7 @@
 #include "app/DatabaseManager.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureCatalogueSql.h"
+#include "support/FailingReads.h"
 #include "support/TestLog.h"
 #include "tests/pricing/LegTestSupport.h"
 
@@ -12,6 +13,8 @@
 #include <QDate>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 using TestDb::Backend;
 
@@ -118,6 +121,26 @@ TEST_P(LegDb, LoadAddsRowsToTheLegWithoutOverwriting)
     EXPECT_FALSE(LoadOptionStructure(QStringLiteral("P1' or '1'='1"), untouched));
     EXPECT_EQ(untouched.PricingNo(), QString());
     EXPECT_EQ(Dump(untouched), Dump(OptionStructure()) + "期限=3M;");
+
+    // A trade whose rows cannot be read is told from one without rows.
+    struct Case
+    {
+        const char* number;
+        bool failing;
+        bool loaded, read;
+    };
+    const Case cases[] = {{"P1", false, true, true}, {"P9", false, false, true}, {"P1", true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + (c.failing ? ", failing" : ""));
+        std::unique_ptr<TestDb::FailingReads> failing;
+        if (c.failing)
+            failing = std::make_unique<TestDb::FailingReads>(QStringList{"from option_structure_tier"});
+        OptionStructure loaded;
+        bool read = !c.read;
+        EXPECT_EQ(LoadOptionStructure(QString::fromLatin1(c.number), loaded, &read), c.loaded);
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(loaded.GetParam(U("结构")), c.loaded ? U("雪球") : U("-"));
+    }
 }
 
 TEST_P(LegDb, FailedRowsAreLoggedAndTheWalkGoesOn)

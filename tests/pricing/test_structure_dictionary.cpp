@@ -222,8 +222,11 @@ TEST_P(CatalogueDatabase, FailingQueryLeavesNoStructureLists)
 {
     QSqlQuery q(manager->Connection());
     ASSERT_TRUE(q.exec("drop table structure_param_list_clean"));
+    pdetest::LogCapture log;
     StructureDictionary dictionary;
-    EXPECT_EQ(dictionary.Load(), 0);
+    // A read that failed, not a catalogue of no rows.
+    EXPECT_EQ(dictionary.Load(), -1);
+    EXPECT_TRUE(log.Text().contains("could not be read")) << log.Text().toStdString();
     EXPECT_EQ(dictionary.FindStructureParams(Gbk(QStringLiteral("雪球")).c_str()), nullptr);
     EXPECT_EQ(dictionary.GeneralParams(), nullptr);
     EXPECT_NE(dictionary.FindType(23), nullptr); // the built-in tables are still there

@@ -8,6 +8,7 @@
 #include "pricing_ui/PricingUiPanels.h"
 #include "pricing_ui/catalogue/CatalogueCodes.h"
 #include "pricing_ui/catalogue/DialogStrucutreParam.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
@@ -130,6 +131,48 @@ TEST_P(CatalogueViewer, ListsRowsAndSizesThePicture)
     EXPECT_EQ(dialogs.Seen()[0].title, U("错误:"));
     EXPECT_EQ(dialogs.Seen()[0].text, U("结构名称不能为空!"));
     EXPECT_EQ(table->rowCount(), 3);
+}
+
+// A read that fails is told, not shown as a structure without rows or
+// without a description; read again, the rows and the description come.
+TEST_P(CatalogueViewer, AFailedReadSaysSo)
+{
+    StructureInfo info;
+    info.name = U("雪球");
+    info.term = U("每月观察敲出");
+    ASSERT_TRUE(SaveStructureInfo(info));
+    RegisterPricingUiPanels();
+    auto* dialog = qobject_cast<DialogStrucutreParam*>(GetPanel(123));
+    ASSERT_NE(dialog, nullptr);
+    dialog->StructureCombo()->setCurrentText(U("雪球"));
+    QTableWidget* table = dialog->ParamTable();
+    const struct
+    {
+        const char* failing;
+        int rows;           // of the table while failing
+        const char* terms;  // the description's text while failing
+    } cases[] = {
+        {"from structure_param_list_clean", 1, "每月观察敲出"},
+        {"from structure_info", 12, "读取失败"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        {
+            TestDb::FailingReads failing({QString::fromLatin1(c.failing)});
+            dialog->on_pushButton_query_clicked();
+            EXPECT_EQ(failing.Failed(), 1);
+        }
+        ASSERT_EQ(table->rowCount(), c.rows);
+        const bool rowsFailed = c.rows == 1;
+        EXPECT_EQ(Cell(table, 0, 0) == U("读取失败"), rowsFailed);
+        EXPECT_EQ(table->columnSpan(0, 0), rowsFailed ? table->columnCount() : 1);
+        EXPECT_EQ(dialog->TermsText()->toPlainText(), U(c.terms));
+        dialog->on_pushButton_query_clicked();
+        EXPECT_EQ(table->rowCount(), 12);
+        EXPECT_EQ(table->columnSpan(0, 0), 1);
+        EXPECT_EQ(Cell(table, 0, 1), U("敲出障碍价"));
+        EXPECT_EQ(dialog->TermsText()->toPlainText(), U("每月观察敲出"));
+    }
 }
 
 VELK_PRICING_UI_BACKENDS(CatalogueViewer);

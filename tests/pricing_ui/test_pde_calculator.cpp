@@ -1036,6 +1036,66 @@ TEST_F(CalculatorWindow, ASnowballComesAndGoesBackWhole)
             }
 }
 
+// The observation table opens on the leg: a leg without observation dates
+// shows those of its frequency (as it is priced) with its own levels, a leg
+// with neither shows an empty table; never the calculator's defaults
+// (103 / 16 / 80) or an earlier leg's dates, which the table's 保存 then
+// wrote into the form (敲出票息 22 -> 16, 敲入 75 -> 80).
+TEST_F(CalculatorWindow, TheScheduleTableOpensOnTheLegLoaded)
+{
+    ScriptedDialogs dialogs;
+    const QTableWidget* table = w->observe->Table();
+    const auto cell = [&](int row, int column) {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    const auto levels = [&] {
+        return QStringList{w->lineEdit_knockOut->text(), w->lineEdit_coupon->text(), w->lineEdit_knockIn->text()};
+    };
+    struct Case
+    {
+        const char* name;
+        const char* frequency;  // nullptr: none
+        int rows;               // 20250106 to 20260106 monthly: twelve dates
+    };
+    for (const Case& c : {Case{"monthly", "月", 12}, Case{"no frequency", nullptr, 0}}) {
+        SCOPED_TRACE(c.name);
+        // An earlier leg with dates of its own fills the table first.
+        OptionStructure before;
+        const SnowballForm f = MonthlyForm(6);
+        for (const auto& [name, value] : {std::pair<const char*, QString>{"起始日", QString::number(f.startDate)},
+                                          {"到期日", QString::number(f.endDate)},
+                                          {"敲出观察日", f.observationDates}})
+            before.SetParam(U(name), value);
+        w->LoadStructure(before);
+        ASSERT_EQ(table->rowCount(), 6);
+
+        OptionStructure leg;
+        for (const auto& [name, value] : {std::pair<const char*, const char*>{"起始日", "20250106"},
+                                          {"到期日", "20260106"},
+                                          {"敲出障碍价", "101"},
+                                          {"敲出票息", "0.22"},
+                                          {"敲入障碍价", "75"},
+                                          {"敲出观察日", "-"}})
+            leg.SetParam(U(name), QString::fromUtf8(value));
+        if (c.frequency)
+            leg.SetParam(U("观察频率"), U(c.frequency));
+        w->LoadStructure(leg);
+        const QStringList loaded = levels();
+        EXPECT_EQ(loaded, (QStringList{"101", "22", "75"}));
+        ASSERT_EQ(table->rowCount(), c.rows);
+        if (c.rows > 0) {
+            EXPECT_EQ(cell(0, 0), QStringLiteral("20250206"));
+            EXPECT_EQ(cell(0, 1), QStringLiteral("101"));
+            EXPECT_EQ(cell(0, 2), QStringLiteral("22"));
+            EXPECT_EQ(cell(0, 3), QStringLiteral("75"));
+        }
+        w->observe->pushButton_save->click();
+        EXPECT_EQ(levels(), loaded) << "the table's save keeps the leg's levels";
+    }
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
 // A 百分比 leg on 000300.SH at 3,500.1 (敲出 103 %, 敲入 75 %) opens with its
 // levels as prices beside its 标的价格, 3,605.103 and 2,625.075 (by hand:
 // 103 % and 75 % of 3,500.1); it showed 103 and 75 beside 3500.1 and refused
@@ -1156,4 +1216,27 @@ TEST(SnowballFigures, GammaKeepsThreeSignificantDigits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(pdecalc::FormatAtLeast(c.value, c.decimals, 3), QString::fromLatin1(c.text)) << c.value;
+}
+
+// The bonus coupon is told from the knock-out coupon by its number: "20.0" at
+// a knock-out coupon of "20" drops nothing from a catalogue without
+// 红利票息 (it was named as a term the leg would drop).
+TEST(SnowballHandOver, TheBonusCouponIsApartOnlyByItsNumber)
+{
+    const struct
+    {
+        const char* knockOut;
+        const char* bonus;
+        bool apart;
+    } cases[] = {{"20", "20", false}, {"20", "20.0", false}, {"20", " 2e1 ", false},
+                 {"20", "", false},   {"20", "15", true},     {"20", "15.0", true},
+                 {"5_10", "5_10", false}, {"5_10", "5", true}};
+    for (const auto& c : cases) {
+        pdecalc::SnowballForm form;
+        form.knockOutCoupon = QString::fromLatin1(c.knockOut);
+        form.dividendCoupon = QString::fromLatin1(c.bonus);
+        EXPECT_EQ(pdecalc::HandOverUnlisted(form, {QStringLiteral("敲出票息")}),
+                  c.apart ? QStringList{QStringLiteral("红利票息")} : QStringList())
+            << c.knockOut << " / " << c.bonus;
+    }
 }

@@ -17,6 +17,7 @@
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OtcTradeSql.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
@@ -43,6 +44,7 @@
 #include "support/LayoutFit.h"
 #include "support/OtherDesk.h"
 #include "tests/ui/UiTestSupport.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
 #include "tools/desk_server/DeskDatabase.h"
@@ -991,6 +993,44 @@ TEST_P(PricingPanel, AnOptionFormSnowballGoesToTheCalculatorAndBackAsItWas)
     EXPECT_EQ(Cell(handed.GreeksTable(), 0, 1).remove(','), before);
 }
 
+// 雪球专用计算器 opens on the snowball 组合定价 shows. With none it says so;
+// after 清空 and a new snowball it kept the form as it was (its list of
+// snowballs still named the cleared one); a snowball handed over or loaded
+// by number it did not open on at all.
+TEST_P(PricingPanel, TheCalculatorOpensOnTheSnowballShown)
+{
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    PanelPricing* p = Show({VanillaLeg("买")});
+    p->on_pushButton_calculator_clicked();
+    DialogCalculatorPDE* calc = DialogCalculatorPDE::Instance();
+    ASSERT_NE(calc, nullptr);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, U("组合定价中没有雪球结构，计算器未载入任何期权"));
+
+    std::vector<OptionStructure> legs;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        p->on_pushButton_clear_clicked();
+        p->StructureTypeCombo()->setCurrentText(U("雪球"));
+        p->on_pushButton_add_clicked();
+        p->GetLegs(legs);
+        ASSERT_EQ(legs.size(), 1u);
+        calc->lineEdit_structureNo->setText(QStringLiteral("-"));
+        p->on_pushButton_calculator_clicked();
+        EXPECT_EQ(calc->lineEdit_structureNo->text(), legs[0].PricingNo());
+    }
+
+    // Handed over as a loaded trade is: not in the list of added snowballs.
+    OptionStructure loaded = NewLeg("雪球");
+    loaded.SetTradeNo(QStringLiteral("P202401020042"));
+    p = Show({VanillaLeg("买"), loaded});
+    calc->lineEdit_structureNo->setText(QStringLiteral("-"));
+    p->on_pushButton_calculator_clicked();
+    EXPECT_EQ(calc->lineEdit_structureNo->text(), QStringLiteral("P202401020042"));
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+}
+
 TEST_P(PricingPanel, UnknownStructurePricesNothing)
 {
     ScriptedDialogs dialogs;
@@ -1171,6 +1211,38 @@ TEST_P(PricingPanel, MissingMarketParametersChangeNothing)
     QTableWidget* table = p->ParamTable();
     EXPECT_EQ(Cell(table, RowOf(table, U("波动率")), 1), leg.GetParam(U("波动率")));
     EXPECT_NE(Cell(table, RowOf(table, U("定价环境")), 1), U("无此来源"));
+}
+
+// A curve table that cannot be read is not "未找到": 取参 says the read failed
+// and, as for a missing parameter, changes nothing.
+TEST_P(PricingPanel, AnUnreadCurveIsToldAsAFailedRead)
+{
+    OptionStructure leg = VanillaLeg("买");
+    PanelPricing* p = Show({leg});
+    p->PricingDateEdit()->setDate(QDate(2024, 1, 2));
+    p->SourceCombo()->setCurrentText(U("Brennic估值"));
+    for (const char* table : {"from volatility_surface", "from dividend_rate", "from risk_free_rate"}) {
+        SCOPED_TRACE(table);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        {
+            TestDb::FailingReads away({QString::fromLatin1(table)});
+            p->on_pushButton_param_clicked();
+            EXPECT_GT(away.Failed(), 0);
+        }
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, U("错误："));
+        const QStringList lines = dialogs.Seen()[0].text.split('\n');
+        EXPECT_EQ(lines, QStringList({U("定价参数读取失败："),
+                                      QString::fromLatin1(table).endsWith("volatility_surface")
+                                          ? U("波动率:600000.SH,20240102")
+                                      : QString::fromLatin1(table).endsWith("dividend_rate")
+                                          ? U("分红率:600000.SH,20240102")
+                                          : U("无风险利率:20240102")}));
+        QTableWidget* params = p->ParamTable();
+        EXPECT_EQ(Cell(params, RowOf(params, U("波动率")), 1), leg.GetParam(U("波动率")));
+        EXPECT_NE(Cell(params, RowOf(params, U("定价环境")), 1), U("Brennic估值"));
+    }
 }
 
 // The "X" button of a leg column, as the table made it.
@@ -1604,9 +1676,13 @@ TEST_P(PricingPanelSaving, TradeBookingWritesTheTradeAndSignalsItsNumber)
     ScriptedDialogs dialogs;
     QStringList titles;
     dialogs.Then(Book(QStringLiteral("T202401029999"), QStringLiteral("25000"), &titles));
+    dialogs.Button(QMessageBox::Ok);  // what it booked, said as a copy booking says it
     dialogs.Then(Book(QString(), QString(), &titles));  // the last leg: cancelled, no question
     p->on_pushButton_book_trade_clicked();
     EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[1].title, U("提示："));
+    EXPECT_EQ(dialogs.Seen()[1].text, U("风险监控未启动，T202401029999已保存为客户交易"));
     ASSERT_EQ(titles.size(), 2);
     EXPECT_TRUE(titles[0].startsWith(U("簿记参数-交易簿记-数值|8|T"))) << titles[0].toStdString();
     ASSERT_EQ(signalled.size(), 1);
@@ -1618,6 +1694,14 @@ TEST_P(PricingPanelSaving, TradeBookingWritesTheTradeAndSignalsItsNumber)
     std::vector<OptionStructure> legs;
     p->GetLegs(legs);
     EXPECT_NE(legs[0].PricingNo(), QStringLiteral("T202401029999"));
+}
+
+// Books the legs shown in `p` as `number` with 权利金 300,000, no box left unanswered.
+void BookAtPremium300000(PanelPricing* p, ScriptedDialogs& dialogs, const QString& number)
+{
+    dialogs.Then(Book(number, QStringLiteral("300000"))).Button(QMessageBox::Ok);  // what it booked
+    p->on_pushButton_book_trade_clicked();
+    ASSERT_EQ(dialogs.Pending(), 0);
 }
 
 // The stored figures of a booked trade's leg: InitialValue, OptionValuePerShare, ExercisePrice.
@@ -1640,21 +1724,18 @@ std::vector<double> BookedFigures(const QString& tradeNo)
 TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
 {
     const QString number = QStringLiteral("T202612160001");
-    PanelPricing* p = Show({VanillaLeg("买")});
     ScriptedDialogs dialogs;
-    dialogs.Then(Book(number, QStringLiteral("300000")));
-    p->on_pushButton_book_trade_clicked();
-    ASSERT_EQ(dialogs.Pending(), 0);
+    ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({VanillaLeg("买")}), dialogs, number));
     const std::vector<double> booked = {300000, 30, 100};
     EXPECT_EQ(BookedFigures(number), booked);
 
     OptionStructure stored;
     ASSERT_TRUE(LoadOptionStructure(number, stored));
-    p = Show({stored});
+    PanelPricing* p = Show({stored});
     dialogs.Button(QMessageBox::Ok);
     p->on_pushButton_save_clicked();
-    ASSERT_EQ(dialogs.Seen().size(), 2u);
-    EXPECT_EQ(dialogs.Seen()[1].text, U("保存成功：") + number);
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
+    EXPECT_EQ(dialogs.Seen()[2].text, U("保存成功：") + number);
     EXPECT_EQ(BookedFigures(number), booked);
 
     CloseOutInput in;
@@ -1679,6 +1760,33 @@ TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
     EXPECT_NEAR(query.value(0).toDouble(), 10000 * (price - 30), 0.01) << "price " << price;
 }
 
+// 保存 at a new initial price after a close-out counts what is left as 调整参数
+// does: booked 1,000,000 at 100 (10,000 units), 2,000 units (200,000) closed,
+// then saved at 125: 800,000 / 125 = 6,400 left, 2,000 + 6,400 = 8,400 booked
+// (it stored 1,000,000 / 125 = 8,000: 6,000 left where 6,400 remain).
+TEST_P(PricingPanelSaving, SaveAtANewInitialPriceLeavesTheNotionalLeftOverIt)
+{
+    const QString number = QStringLiteral("T202612160001");
+    ScriptedDialogs dialogs;
+    ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({VanillaLeg("买")}), dialogs, number));
+    ASSERT_TRUE(GetDatabase()->Exec(
+        QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, TerminationQty, "
+                       "TerminationNotionalAmt, CurrentNotionalAmt) values ('%1', 'TS1', '20240301', '2000', 200000, "
+                       "800000)")
+            .arg(number)));
+    ASSERT_EQ(GetRemainingQuantity(number), QStringLiteral("8000"));
+
+    OptionStructure stored;
+    ASSERT_TRUE(LoadOptionStructure(number, stored));
+    PanelPricing* p = Show({stored});
+    QTableWidget* table = p->ParamTable();
+    SetCellText(table, RowOf(table, U("期初价格")), 1, QStringLiteral("125"));
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text.left(5), U("保存成功："));
+    EXPECT_EQ(GetRemainingQuantity(number), QStringLiteral("6400"));
+}
+
 // 保存 of a booked trade (权利金 300,000, 30 a unit, strike 100, then saved at
 // strike 105) with the strike typed to 110, failing at each of its
 // statements (an error; on MariaDB also the link dropped just before it):
@@ -1691,11 +1799,8 @@ TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
 TEST_P(PricingPanelSaving, ASaveFailingAtAnyStatementChangesNoStoredRow)
 {
     const QString number = QStringLiteral("T202612160001");
-    PanelPricing* p = Show({VanillaLeg("买")});
     ScriptedDialogs dialogs;
-    dialogs.Then(Book(number, QStringLiteral("300000")));
-    p->on_pushButton_book_trade_clicked();
-    ASSERT_EQ(dialogs.Pending(), 0);
+    ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({VanillaLeg("买")}), dialogs, number));
     // The stored leg shown with the strike typed; its save counted or failed alone.
     const auto typed = [&](const char* strike) {
         OptionStructure stored;
@@ -1837,6 +1942,33 @@ TEST_P(PricingPanelSaving, CopyBookingKeepsTheNumberAndSaysTheHedgeDeskIsOff)
     EXPECT_EQ(CountRows("transaction_info", leg.PricingNo()), 0);
 }
 
+// 复制簿记 of a leg once more: the first copy went under the leg's pricing
+// number, so the second is proposed a new one and books under it (it was
+// proposed the booked number again: "插入失败，已存在重复的记录").
+TEST_P(PricingPanelSaving, ASecondCopyBookingBooksANewNumber)
+{
+    PanelPricing* p = Show({VanillaLeg("买")});
+    const QString first = FirstLeg().PricingNo();
+    ScriptedDialogs dialogs;
+    QStringList titles;
+    dialogs.Then(Book(QStringLiteral("ignored"), QStringLiteral("0"), &titles))
+        .Button(QMessageBox::Ok)
+        .Then(Book(QStringLiteral("ignored"), QStringLiteral("0"), &titles))
+        .Button(QMessageBox::Ok);
+    p->on_pushButton_self_clicked();
+    p->on_pushButton_self_clicked();
+    EXPECT_EQ(dialogs.Pending(), 0);
+    ASSERT_EQ(titles.size(), 2);
+    const QString second = titles[1].section(QLatin1Char('|'), 2);
+    EXPECT_EQ(titles[0].section(QLatin1Char('|'), 2), first);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(second.isEmpty());
+    ASSERT_EQ(dialogs.Seen().size(), 4u);
+    EXPECT_EQ(dialogs.Seen()[3].text, U("对冲交易台未启动，") + second + U("已保存为自对冲"));
+    EXPECT_EQ(CountRows("transaction_info", first), 1);
+    EXPECT_EQ(CountRows("transaction_info", second), 1);
+}
+
 // A 百分比 snowball on 600000.SH at 6.63 (knock-out 103, knock-in 75 of it)
 // books by 交易簿记 and 复制簿记 as it prices: its levels are read as percents
 // (75 % of 6.63 = 4.9725 is below 6.63); the check once compared 75 with 6.63
@@ -1866,8 +1998,8 @@ TEST_P(PricingPanelSaving, APercentSnowballOnALowPricedUnderlyingBooks)
         const QString number = c.copy ? FirstLeg().PricingNo() : QString::fromLatin1(c.tradeNo);
         ScriptedDialogs dialogs;
         dialogs.Then(Book(c.copy ? QStringLiteral("ignored") : number, QStringLiteral("1")));
-        if (c.copy)
-            dialogs.Button(QMessageBox::Ok);  // the hedge desk is off: saved as its own hedge
+        // The hedge desk or the risk monitor is off: what it booked is said.
+        dialogs.Button(QMessageBox::Ok);
         c.copy ? p->on_pushButton_self_clicked() : p->on_pushButton_book_trade_clicked();
         EXPECT_EQ(dialogs.Pending(), 0);
         ASSERT_FALSE(dialogs.Seen().empty());
@@ -1970,7 +2102,7 @@ TEST_P(PricingPanelSaving, NumberFieldsTakeNumbersAndAStoredPremiumShows)
     const QString number = QStringLiteral("T202401029980");
     PanelPricing* booking = Show({VanillaLeg("买")});
     ScriptedDialogs dialogs;
-    dialogs.Then(Book(number, QStringLiteral("105000")));
+    dialogs.Then(Book(number, QStringLiteral("105000"))).Button(QMessageBox::Ok);  // what it booked
     booking->on_pushButton_book_trade_clicked();
     ASSERT_EQ(dialogs.Pending(), 0);
     ASSERT_EQ(CountRows("transaction_info", number), 1);
@@ -1992,7 +2124,7 @@ TEST_P(PricingPanelSaving, ADirectionEditedInTheEntryWindowReachesEveryWindow)
     const QString number = QStringLiteral("T202401029979");
     PanelPricing* p = Show({VanillaLeg("买")});
     ScriptedDialogs dialogs;
-    dialogs.Then(Book(number, QStringLiteral("25000")));
+    dialogs.Then(Book(number, QStringLiteral("25000"))).Button(QMessageBox::Ok);  // what it booked
     p->on_pushButton_book_trade_clicked();
     ASSERT_EQ(CountRows("transaction_info", number), 1);
 
@@ -2198,14 +2330,15 @@ TEST_P(PricingPanelSaving, ANumberAnotherDeskBookedMeanwhileGivesWayToTheNext)
         answer.result = dialog->result();
         return answer;
     });
-    dialogs.Button(QMessageBox::Ok);
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);  // the number taken, then what it booked
     p->on_pushButton_book_trade_clicked();
     EXPECT_EQ(dialogs.Pending(), 0);
     ASSERT_EQ(signalled.size(), 1);
     const QString booked = signalled[0];
     EXPECT_TRUE(booked.startsWith(QLatin1Char('T')) && booked > handed) << booked.toStdString();
-    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
     EXPECT_EQ(dialogs.Seen()[1].text, U("成交编号%1已被占用，已簿记为%2").arg(handed, booked));
+    EXPECT_EQ(dialogs.Seen()[2].text, U("风险监控未启动，") + booked + U("已保存为客户交易"));
     for (const char* table : {"transaction_info", "option_structure", "transaction_asso_info"}) {
         EXPECT_EQ(CountRows(table, handed), 1) << table;
         EXPECT_EQ(CountRows(table, booked), 1) << table;
@@ -2393,9 +2526,10 @@ TEST_P(PricingPanelSaving, BookingStoresPremiumAndNotionalWhole)
             answer.result = dialog->result();
             return answer;
         });
+        dialogs.Button(QMessageBox::Ok);
         p->on_pushButton_book_trade_clicked();
         EXPECT_EQ(dialogs.Pending(), 0);
-        EXPECT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen().size(), 2u);
         EXPECT_EQ(Stored(tradeNo, U("权利金")), QString::fromLatin1(c.storedPremium));
         EXPECT_EQ(Stored(tradeNo, U("名义本金")), QStringLiteral("12345678"));
         EXPECT_EQ(Stored(tradeNo, U("行权价")), QString::fromLatin1(c.storedStrike));
@@ -2508,10 +2642,10 @@ TEST_P(PricingPanelSaving, ARefusedCounterpartyKeepsTheBookingFormOpen)
         answer.result = dialog->result();
         return answer;
     });
-    dialogs.Button(QMessageBox::Ok);
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);  // the refusal, then what it booked
     p->on_pushButton_book_trade_clicked();
     EXPECT_EQ(dialogs.Pending(), 0);
-    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    ASSERT_EQ(dialogs.Seen().size(), 3u);
     EXPECT_EQ(dialogs.Seen()[1].icon, QMessageBox::Critical);
     EXPECT_EQ(dialogs.Seen()[1].title, U("错误：无效的交易对手"));
     EXPECT_EQ(dialogs.Seen()[1].text, U("交易对手方编号不可为空"));
@@ -3318,6 +3452,8 @@ TEST_P(PricingPanelSaving, TradeBookingAsksAboutAnotherUnderlyingsPrice)
         dialogs.Then(Book(tradeNo, QStringLiteral("2")));
         if (c.answer != QMessageBox::NoButton)
             dialogs.Button(c.answer);
+        if (c.booked)
+            dialogs.Button(QMessageBox::Ok);  // what it booked
         p->on_pushButton_book_trade_clicked();
         EXPECT_EQ(dialogs.Pending(), 0);
         const int question = c.answer != QMessageBox::NoButton ? 1 : 0;
