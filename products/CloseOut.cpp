@@ -10,6 +10,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
 #include "pricing/closed_form/PricingDispatcher.h"
+#include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/evaluation/TradeOnDay.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/MarketInputs.h"
@@ -19,6 +20,9 @@
 #include "products/TradeBookEvents.h"
 #include "stores/BusinessNumbers.h"
 #include "stores/Calendar.h"
+#include "stores/PrevDayQuoteStore.h"
+#include "app/UserConfig.h"
+#include "net/ClientFacade.h"
 
 #include <QSqlError>
 
@@ -74,23 +78,57 @@ void TellUnvaluedCloseOut(const QStringList& reasons)
                      QStringLiteral("了结损益未计算：\n") + reasons.join(QLatin1Char('\n')));
 }
 
+// The knock-ins the read of the trade marked undone (their closes were
+// corrected since): written to the observation rows, so said on screen.
+void TellKnockInsUndone(const QString& tradeId, const QStringList& notices)
+{
+    if (notices.isEmpty())
+        return;
+    for (const QString& notice : notices)
+        LOG_WARN("close-out of %s: %s", tradeId.toUtf8().constData(), notice.toUtf8().constData());
+    Dialogs::Information(nullptr, QStringLiteral("提示："), notices.join(QLatin1Char('\n')));
+}
+
+// The curves' source of the desk's books: the user's "trade.vol".
+std::string DeskCurveSource()
+{
+    return TradeCurveSource(CurrentUserName()).toStdString();
+}
+
 // One unit of the trade's remaining option on the termination date, valued as the
 // books value the stored trade that day (its observed state applied); direction
 // gets the side the books count its value with. False with why it could not be
 // valued: market inputs in problems, else a reason in failure.
 bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int terminationDate, double spot,
                         double volatility, double& price, int& direction, MarketInputProblems* problems,
-                        QString* failure)
+                        QString* failure, QString* refusal = nullptr)
 {
     Trade_OTC trade;
     QStringList notices;
     const ObservedState::StoredState state = TradeOnDay::Read(tradeId, leg, terminationDate, trade, notices);
-    for (const QString& notice : notices)
-        LOG_WARN("close-out of %s: %s", tradeId.toUtf8().constData(), notice.toUtf8().constData());
+    TellKnockInsUndone(tradeId, notices);
+    // Valued as never knocked in it would store a wrong figure for good: the
+    // close-out waits until the state can be read.
     if (state == ObservedState::StoredState::Unread) {
-        // Valued as never knocked in it would store a wrong figure.
-        if (failure)
-            *failure = QStringLiteral("交易方向或敲入敲出状态未能读取");
+        const QString why = QStringLiteral("交易方向或敲入敲出状态未能读取");
+        if (refusal)
+            *refusal = why;
+        else if (failure)
+            *failure = why;
+        return false;
+    }
+    // A trade the desk's row marks knocked out is ended by booking its
+    // termination here: it is worth the payment its knock-out owes, as the
+    // books value it on every day the row does not take it out. Where the
+    // stored closes decided no knock-out that payment is not known, and no
+    // live value stands in for it.
+    if (state == ObservedState::StoredState::KnockedOutByRow && trade.decided.knockOutDate == 0) {
+        const QString why = QStringLiteral("观察记录已标记敲出，但已存收盘价未触发敲出，敲出应付金额无法确定；"
+                                           "请先核对日行情中该交易标的的收盘价");
+        if (refusal)
+            *refusal = why;
+        else if (failure)
+            *failure = why;
         return false;
     }
     // The books do not value a term past the desk calendar: neither does the close-out.
@@ -99,6 +137,17 @@ bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int 
         if (failure)
             *failure = pastCalendar;
         return false;
+    }
+    // The rate and dividend the desk's books read that day (the leg's own
+    // where the curves have none), beside the volatility given.
+    const std::string source = DeskCurveSource();
+    if (!source.empty()) {
+        const TradeOnDay::MarketParams desk =
+            TradeOnDay::DeskMarketParams(trade, terminationDate, source, std::numeric_limits<double>::quiet_NaN());
+        if (!std::isnan(desk.dividend))
+            set_param(trade.values, ParamId::Dividend, desk.dividend);
+        if (!std::isnan(desk.rate))
+            set_param(trade.values, ParamId::Rate, desk.rate);
     }
     set_param(trade.values, kVolatilityId, volatility);
     if (problems)
@@ -118,21 +167,29 @@ bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int 
 // Counted as the books count the trade's value: a bought trade gains what its
 // value rose above the premium paid, a sold one what it fell below the premium
 // received.
-void ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const OptionStructureRow* structure,
+// False, with the reason told and nothing to write, when the close-out is
+// refused: its state cannot be read, or the risk windows no longer value it.
+bool ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const OptionStructureRow* structure,
                    TerminationInfoRow& row)
 {
     row.TerminationPL = std::numeric_limits<double>::quiet_NaN();
     if (!structure) {
         TellUnvaluedCloseOut({in.tradeId + QStringLiteral("无期权结构记录")});
-        return;
+        return true;
     }
     const int date = in.date.toInt();
     double price = 0;
     int direction = -1;
     MarketInputProblems problems;
     QString failure;
+    QString refusal;
     if (!ValueAtTermination(in.tradeId, leg, date, StrictNumber(in.price), CloseOutVolatility(in.volatility), price,
-                            direction, &problems, &failure)) {
+                            direction, &problems, &failure, &refusal)) {
+        if (!refusal.isEmpty()) {
+            Dialogs::Critical(nullptr, QStringLiteral("错误"),
+                              in.tradeId + QStringLiteral("未了结，未写入：") + refusal);
+            return false;
+        }
         if (!problems.empty()) {
             const QString underlying = leg.GetParam(QStringLiteral("标的物"));
             TellUnvaluedCloseOut(
@@ -140,25 +197,36 @@ void ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const Op
         } else {
             TellUnvaluedCloseOut({failure.isEmpty() ? QStringLiteral("无法对结构进行定价") : failure});
         }
-        return;
+        return true;
     }
     // The booked premium is per unit of the quantity, a contract's where the underlying has one.
     const double pl = Number(row.TerminationQty) * (direction > 0 ? 1.0 : -1.0) *
                       (UnitValue(price, LegUnderlying(leg)) - structure->OptionValuePerShare);
     if (!std::isfinite(pl)) {
         TellUnvaluedCloseOut({QStringLiteral("期初每份权利金未知")});
-        return;
+        return true;
     }
     row.TerminationPL = pl;
+    return true;
 }
 
 } // namespace
 
-bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row)
+bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row, bool* read)
 {
+    if (read)
+        *read = false;
+    // An empty number would leave the filter out and read every trade's rows.
+    if (tradeId.trimmed().isEmpty()) {
+        if (read)
+            *read = true;
+        return false;
+    }
     OptionStructureTable table;
-    table.Query(QStringLiteral("select * from option_structure") +
-                BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    const bool whole = table.Query(QStringLiteral("select * from option_structure") +
+                                   BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    if (read)
+        *read = whole;
     if (table.empty())
         return false;
     row = table.front();
@@ -168,8 +236,11 @@ bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row)
 QString CloseOutWindowRefusal(const QString& tradeId)
 {
     OptionStructureTierTable rows;
-    if (QueryOptionStructureTier(rows, tradeId) > 0)
+    const int count = QueryOptionStructureTier(rows, tradeId);
+    if (count > 0)
         return QString();
+    if (count < 0)
+        return tradeId + QStringLiteral("期权参数读取失败，未了结");
     return tradeId + QStringLiteral("无期权参数，不能在此了结，请在“场外期权交易信息”窗口中了结");
 }
 
@@ -182,18 +253,50 @@ QString WholeQuantityText(const QString& text)
     return QString::number(static_cast<qint64>(value));
 }
 
+bool IsWholeRest(const QString& typed, const QString& rest)
+{
+    const double amount = StrictNumber(typed);
+    const double left = StrictNumber(rest);
+    return std::isfinite(amount) && left > 0 && std::fabs(amount - left) <= 1e-9 * std::max(1.0, left);
+}
+
 QString CloseQuantityText(const QString& text, const QString& remaining)
 {
-    const QString whole = WholeQuantityText(text);
-    if (!whole.isEmpty())
-        return whole;
     // The rest as it is stored, a fraction of a unit included: the last
     // close-out by quantity takes it all.
-    const double typed = StrictNumber(text);
-    const double rest = StrictNumber(remaining);
-    if (std::isfinite(typed) && rest > 0 && std::fabs(typed - rest) <= 1e-9 * std::max(1.0, rest))
-        return StoredNumberText(rest);
-    return QString();
+    if (IsWholeRest(text, remaining))
+        return StoredNumberText(StrictNumber(remaining));
+    return WholeQuantityText(text);
+}
+
+CloseOutAmounts CloseOutAmountsOf(const CloseOutInput& in, double initialPrice, double multiplier)
+{
+    CloseOutAmounts out;
+    const double current = StrictNumber(in.currentNotional);
+    const QString amount = in.amount.trimmed();
+    // The notional left to the cent: the principal closes by it.
+    const bool wholeByPrincipal =
+        !in.byQuantity && std::isfinite(current) && std::fabs(StrictNumber(amount) - current) < 0.005;
+    const bool wholeByQuantity = in.byQuantity && IsWholeRest(amount, in.remainingQuantity);
+    // A rest that is no one number ("a,b" of two legs, or unread) is closed by the notional below.
+    if ((wholeByQuantity || wholeByPrincipal) && std::isfinite(current) &&
+        std::isfinite(StrictNumber(in.remainingQuantity))) {
+        out.quantity = StoredNumberText(StrictNumber(in.remainingQuantity));
+        out.notional = current;
+        out.left = 0;
+        return out;
+    }
+    if (in.byQuantity) {
+        out.quantity = CloseQuantityText(amount, in.remainingQuantity);
+        out.notional = Number(out.quantity) * initialPrice * multiplier;
+    } else {
+        out.notional = Number(amount);
+        // Exact (not rounded to a unit), as the booked quantity is.
+        const double shares = out.notional / initialPrice / multiplier;
+        out.quantity = StoredNumberText(std::isfinite(shares) && initialPrice > 0 ? shares : 0.0);
+    }
+    out.left = std::isfinite(current) ? current - out.notional : 0.0;
+    return out;
 }
 
 double CloseOutVolatility(const QString& text)
@@ -213,6 +316,9 @@ double CloseOutVolatility(const QString& text)
 
 QString CheckCloseOutInput(const CloseOutInput& in)
 {
+    // No filter would be written for it: every trade's rows would be read.
+    if (in.tradeId.trimmed().isEmpty())
+        return QStringLiteral("未指定交易编号");
     if (in.price.trimmed().isEmpty())
         return QStringLiteral("请填写'终止标的价格'");
     // A price that is no number once valued the close-out at the leg's own spot.
@@ -230,9 +336,11 @@ QString CheckCloseOutInput(const CloseOutInput& in)
     // A fractional quantity was once stored and never subtracted from what is outstanding.
     if (in.byQuantity && CloseQuantityText(in.amount, in.remainingQuantity).isEmpty())
         return QStringLiteral("'终止名义数量'须为整数");
-    if (in.byQuantity && Number(in.amount) > Number(in.remainingQuantity))
+    // The whole rest as stored may carry more digits than the rest shown.
+    if (in.byQuantity && Number(in.amount) > Number(in.remainingQuantity) &&
+        !IsWholeRest(in.amount, in.remainingQuantity))
         return QStringLiteral("'终止名义数量'不可大于存续名义数量:") + in.remainingQuantity;
-    if (!in.byQuantity && Number(in.amount) > Number(in.currentNotional))
+    if (!in.byQuantity && Number(in.amount) >= Number(in.currentNotional) + 0.005)
         return QStringLiteral("'终止名义本金'不可大于存续名义本金:") + in.currentNotional;
     return QString();
 }
@@ -243,6 +351,26 @@ bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double 
     int direction = -1;
     return ValueAtTermination(leg.PricingNo(), leg, terminationDate, spot, volatility, price, direction, problems,
                               nullptr);
+}
+
+double DeskVolatility(const QString& tradeId, int date)
+{
+    const std::string source = DeskCurveSource();
+    OptionStructure leg;
+    if (source.empty() || !LoadOptionStructure(tradeId, leg))
+        return std::numeric_limits<double>::quiet_NaN();
+    Trade_OTC trade;
+    QStringList notices;
+    const ObservedState::StoredState state = TradeOnDay::Read(tradeId, leg, date, trade, notices);
+    TellKnockInsUndone(tradeId, notices);
+    if (state == ObservedState::StoredState::Unread)
+        return std::numeric_limits<double>::quiet_NaN();
+    // At the moneyness of the previous close, as the hedge managers load it.
+    double previousClose = std::numeric_limits<double>::quiet_NaN();
+    if (const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold())
+        if (const PrevDayQuote* quote = quotes->Find(trade.underlying))
+            previousClose = quote->Close;
+    return TradeOnDay::DeskMarketParams(trade, date, source, previousClose).volatility;
 }
 
 bool RecordCloseOut(TerminationInfoRow& row)
@@ -289,8 +417,10 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
     TerminationInfoRow row = StartRow(in);
 
     OptionStructureRow structure;
-    if (!FirstStructureRow(in.tradeId, structure)) {
-        Dialogs::Critical(nullptr, QStringLiteral("错误"), in.tradeId + QStringLiteral("无结构，请检查"));
+    bool read = false;
+    if (!FirstStructureRow(in.tradeId, structure, &read)) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误"),
+                          in.tradeId + (read ? QStringLiteral("无结构，请检查") : QStringLiteral("结构读取失败，未了结")));
         return false;
     }
     // Without parameter rows the maturity reads 0 and every date would be refused as too late.
@@ -300,23 +430,19 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
         return false;
     }
     OptionStructure leg;
-    LoadOptionStructure(in.tradeId, leg);
+    // Read again: a leg without its rows would value the close-out at an initial price of 0.
+    if (!LoadOptionStructure(in.tradeId, leg)) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误"), in.tradeId + QStringLiteral("期权参数读取失败，未了结"));
+        return false;
+    }
     Trade_OTC trade;
     StructureToTrade(leg, trade);
     const double initialPrice = trade.initialPrice;
     const int maturity = trade.endDate;
 
-    const QString amount = in.amount.trimmed();
-    if (in.byQuantity) {
-        row.TerminationQty = CloseQuantityText(amount, in.remainingQuantity);
-        row.TerminationNotionalAmt = QuantityNotional(Number(row.TerminationQty), initialPrice, trade.underlying);
-    } else {
-        row.TerminationNotionalAmt = Number(amount);
-        // Exact (not rounded to a unit), as the booked quantity is: closing
-        // the whole notional leaves no part of a unit behind.
-        const double shares = TradeQuantity(row.TerminationNotionalAmt, initialPrice, trade.underlying);
-        row.TerminationQty = StoredNumberText(std::isfinite(shares) ? shares : 0.0);
-    }
+    const CloseOutAmounts amounts = CloseOutAmountsOf(in, initialPrice, UnderlyingMultiplier(trade.underlying));
+    row.TerminationQty = amounts.quantity;
+    row.TerminationNotionalAmt = amounts.notional;
 
     const int date = in.date.toInt();
     if (date > maturity) {
@@ -324,8 +450,9 @@ bool CloseOutBookedTrade(const CloseOutInput& in)
                           QStringLiteral("'终止日期'不可大于结构中的到期日:") + QString::number(maturity));
         return false;
     }
-    ValueCloseOut(leg, in, &structure, row);
-    row.CurrentNotionalAmt = Number(in.currentNotional) - row.TerminationNotionalAmt;
+    if (!ValueCloseOut(leg, in, &structure, row))
+        return false;
+    row.CurrentNotionalAmt = amounts.left;
     return RecordCloseOut(row);
 }
 
@@ -340,14 +467,29 @@ bool CloseOutFromEntry(const CloseOutInput& in, const OptionStructure& heldLeg, 
         Warn(warning);
         return false;
     }
+    // As the close-out window: no close-out after the maturity (its profit was stored unknown).
+    Trade_OTC held;
+    StructureToTrade(heldLeg, held);
+    if (held.endDate > 0 && in.date.toInt() > held.endDate) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误"),
+                          QStringLiteral("'终止日期'不可大于结构中的到期日:") + QString::number(held.endDate));
+        return false;
+    }
     TerminationInfoRow row = StartRow(in);
-    row.TerminationQty = CloseQuantityText(in.amount, checked.remainingQuantity);
-    row.TerminationNotionalAmt =
-        QuantityNotional(Number(row.TerminationQty), Number(initialPrice), LegUnderlying(heldLeg));
-    row.CurrentNotionalAmt =
-        checked.currentNotional.isEmpty() ? 0.0 : Number(checked.currentNotional) - row.TerminationNotionalAmt;
+    const CloseOutAmounts amounts =
+        CloseOutAmountsOf(checked, Number(initialPrice), UnderlyingMultiplier(LegUnderlying(heldLeg)));
+    row.TerminationQty = amounts.quantity;
+    row.TerminationNotionalAmt = amounts.notional;
+    row.CurrentNotionalAmt = amounts.left;
     OptionStructureRow structure;
-    const bool hasStructure = FirstStructureRow(in.tradeId, structure);
-    ValueCloseOut(heldLeg, in, hasStructure ? &structure : nullptr, row);
+    bool read = false;
+    const bool hasStructure = FirstStructureRow(in.tradeId, structure, &read);
+    // Unread, the booked premium is not known to be absent: no close-out on a guess.
+    if (!read) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误"), in.tradeId + QStringLiteral("结构读取失败，未了结"));
+        return false;
+    }
+    if (!ValueCloseOut(heldLeg, in, hasStructure ? &structure : nullptr, row))
+        return false;
     return RecordCloseOut(row);
 }

@@ -40,6 +40,25 @@ double CloseOutVolatility(const QString& text);
 // fraction of a unit included); empty otherwise.
 QString CloseQuantityText(const QString& text, const QString& remaining);
 
+// Whether a typed amount is the whole rest as read (remaining quantity or
+// notional left): equal to it but for the digits the window shows, or the
+// noise of a binary fraction.
+bool IsWholeRest(const QString& typed, const QString& rest);
+
+// What a close-out stores of its amount, from what was read (the input's
+// remaining quantity and notional left) and the trade's initial price: the
+// quantity text, the notional it closes and the notional it leaves. By
+// quantity the notional is quantity x price; by principal the quantity is
+// principal / price. The whole rest, typed as stored or as shown, either
+// way closes the notional left exactly and leaves 0.
+struct CloseOutAmounts
+{
+    QString quantity;
+    double notional = 0;
+    double left = 0;
+};
+CloseOutAmounts CloseOutAmountsOf(const CloseOutInput& in, double initialPrice, double multiplier);
+
 // A whole quantity as the integer text that is stored ("1e5" gives
 // "100000"); empty when the text is no whole number.
 QString WholeQuantityText(const QString& text);
@@ -54,8 +73,15 @@ QString WholeQuantityText(const QString& text);
 bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double spot, double volatility,
                         double& price, MarketInputProblems* problems = nullptr);
 
-// The first option_structure row of the trade; false when it has none.
-bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row);
+// The volatility the desk's books value the trade with on `date` (the curves
+// of the user's "trade.vol" at the moneyness of the previous close), to its
+// last digit: the close-out window's default. NaN when there is none. A
+// recorded knock-in its read undoes (the close corrected since) is said in a box.
+double DeskVolatility(const QString& tradeId, int date);
+
+// The first option_structure row of the trade; false when it has none or
+// the read failed, which `read` (when given) tells apart.
+bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row, bool* read = nullptr);
 
 // Why the close-out window cannot close the trade out, empty when it can: a
 // trade without parameter rows (saved by hand in the entry window) has no

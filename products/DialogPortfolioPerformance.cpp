@@ -127,6 +127,13 @@ void DialogPortfolioPerformance::on_pushButton_query_clicked()
 {
     PortfolioManager* store = PortfolioManager::Instance();
     treeWidget->clear();
+    if (!store->TreeRead()) {
+        // Not a desk without portfolios.
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QStringLiteral("读取失败"));
+        treeWidget->addTopLevelItem(item);
+        return;
+    }
     for (const PortfolioNode* root : store->GetRoots()) {
         auto* item = new QTreeWidgetItem;
         FillPortfolioItem(item, *root);
@@ -159,7 +166,10 @@ void DialogPortfolioPerformance::on_pushButton_settle_clicked()
 void DialogPortfolioPerformance::on_pushButton_show_clicked()
 {
     PortfolioManager* store = PortfolioManager::Instance();
-    store->LoadSettlement(ChosenDate());
+    if (!store->LoadSettlement(ChosenDate())) {
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return;
+    }
     on_pushButton_query_clicked();
     PortfolioPerformance::ChartData data = PortfolioPerformance::PlChart(store->GetAllNodes());
     chart->Clear();

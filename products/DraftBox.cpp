@@ -25,17 +25,24 @@ const int kNotionalColumn = 16;
 
 } // namespace
 
-std::vector<QString> QueryDraftNumbers()
+std::vector<QString> QueryDraftNumbers(bool* whole)
 {
     std::vector<QString> numbers;
-    QueryColumnValues(QStringLiteral("SELECT DISTINCT TradeID from option_structure_tier where TradeID not in "
-                                     "(SELECT DISTINCT TradeID from transaction_info)"),
-                      numbers);
+    const bool read =
+        QueryColumnValues(QStringLiteral("SELECT DISTINCT TradeID from option_structure_tier where TradeID not in "
+                                         "(SELECT DISTINCT TradeID from transaction_info)"),
+                          numbers);
+    if (whole)
+        *whole = read;
+    if (!read)
+        numbers.clear();
     return numbers;
 }
 
-std::array<QString, kColumnCount> DraftCells(const QString& number)
+std::array<QString, kColumnCount> DraftCells(const QString& number, bool* whole)
 {
+    if (whole)
+        *whole = true;
     std::array<QString, kColumnCount> cells;
     cells.fill(QStringLiteral("-"));
     cells[kNumberColumn] = number;
@@ -43,8 +50,12 @@ std::array<QString, kColumnCount> DraftCells(const QString& number)
     if (number.isEmpty())
         return cells;
     OptionStructureTierTable rows;
-    rows.Query(QStringLiteral("select * from option_structure_tier ") +
-               BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    if (!rows.Query(QStringLiteral("select * from option_structure_tier ") +
+                    BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';'))) {
+        if (whole)
+            *whole = false;
+        return cells;
+    }
     for (const OptionStructureTierRow& row : rows)
         for (const auto& shown : kShown)
             if (row.ParamName == QString::fromUtf8(shown.name))

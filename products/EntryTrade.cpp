@@ -11,6 +11,7 @@
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/StructureDictionary.h"
+#include "pricing/params/PremiumUnits.h"
 #include "pricing/params/TradeQuantity.h"
 #include "app/OwnQuery.h"
 #include "app/RowTables.h"
@@ -160,7 +161,14 @@ QStringList EntryParamUpdateSqls(const EntryForm& form, const OptionStructure* s
     set("标的物", form.underlying);
     set("名义本金", number(form.notional, &StoredAmountText));
     set("期初价格", number(form.initialPrice, &StoredNumberText));
-    set("权利金", number(form.premium, &StoredAmountText));
+    // The premium in the leg's own units: a percent of the notional in a
+    // 百分比 leg, which reads the row so. A leg that could not be read has no
+    // known units: it keeps its premium row, as its strike row.
+    if (stored) {
+        const bool percentLeg = stored->GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
+        set("权利金", PremiumParamText(NumberOrNaN(QString(form.premium).remove(QLatin1Char(','))),
+                                       NumberOrNaN(QString(form.notional).remove(QLatin1Char(','))), percentLeg));
+    }
     set("波动率", number(form.volatility, &StoredNumberText));
     set("行权方式", form.exerciseStyle);
     // The strike in the leg's own units: a percent of the initial price in a
@@ -199,10 +207,10 @@ bool TradeNumberGiven(const QString& tradeId, QWidget* parent)
     return false;
 }
 
-QString StoredPremiumText(const QString& tradeId)
+QString StoredPremiumText(const QString& tradeId, bool* read)
 {
     OptionStructureRow stored;
-    if (!FirstStructureRow(tradeId, stored) || std::isnan(stored.InitialValue))
+    if (!FirstStructureRow(tradeId, stored, read) || std::isnan(stored.InitialValue))
         return QString();
     return StoredNumberText(stored.InitialValue);
 }
@@ -210,8 +218,10 @@ QString StoredPremiumText(const QString& tradeId)
 QString StoredTradeRefusal(const QString& tradeId)
 {
     TransactionInfoTable deals;
-    deals.Query(QStringLiteral("select * from transaction_info ") +
-                BuildWhereClause({tradeId.trimmed()}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
+    // Unread, the trade's book is not known to be the user's.
+    if (!deals.Query(QStringLiteral("select * from transaction_info ") +
+                     BuildWhereClause({tradeId.trimmed()}, {QStringLiteral("TradeID")}) + QLatin1Char(';')))
+        return QStringLiteral("交易%1读取失败，不能查看或修改").arg(tradeId.trimmed());
     for (const TransactionInfoRow& deal : deals)
         if (!IsOwnTradeBook(deal.BookID)) {
             const AccountManager* store = AccountManager::Instance();
@@ -260,8 +270,15 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
     }
 
     OptionStructureRow stored;
+    bool storedRead = true;
     // A number handed out for a new trade is never another trade's to update.
-    if (!nextNumber && FirstStructureRow(form.tradeId, stored)) {
+    const bool storedTrade = !nextNumber && FirstStructureRow(form.tradeId, stored, &storedRead);
+    // Unread, a stored trade would be taken for a new one and booked again.
+    if (!storedRead) {
+        Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("读取失败，未保存"));
+        return false;
+    }
+    if (storedTrade) {
         // The form's book is the user's; the stored trade's may not be.
         const QString owner = StoredTradeRefusal(form.tradeId);
         if (!owner.isEmpty()) {
@@ -435,6 +452,14 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg)
     else if (callPut == QStringLiteral("看跌"))
         fields.callPut = QStringLiteral("跌");
     fields.premium = PremiumAmountText(leg);
+    // The form's strike is a price, as 保存 reads it back: a 百分比 leg's
+    // percent of its initial price becomes one.
+    if (leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比")) {
+        const double percent = NumberOrNaN(fields.strike);
+        const double initial = NumberOrNaN(fields.initialPrice);
+        if (std::isfinite(percent) && std::isfinite(initial) && initial > 0)
+            fields.strike = StoredNumberText(WithoutRoundingNoise(percent * initial / 100));
+    }
     return fields;
 }
 

@@ -52,8 +52,8 @@ OptionStructureRow EntryLegRow(const EntryForm& form);
 QString EntryDealUpdateSql(const TransactionInfoRow& deal);
 QString EntrySideUpdateSql(const TransactionAssoInfoRow& side);
 // The form's figures where the windows read a stored leg, its parameter rows
-// (交易, dates, 标的物, 名义本金, 期初价格, 权利金, 波动率, 行权方式 and, in the leg's
-// units, 行权价; the strike only when the stored leg is given), as updates of
+// (交易, dates, 标的物, 名义本金, 期初价格, 波动率, 行权方式 and, in the leg's
+// units, 权利金 and 行权价, those two only when the stored leg is given), as updates of
 // the rows there are; a field that is empty or no number keeps its row.
 QStringList EntryParamUpdateSqls(const EntryForm& form, const OptionStructure* stored);
 
@@ -70,11 +70,13 @@ QString QuantityOffTheRule(const EntryForm& form);
 bool TradeNumberGiven(const QString& tradeId, QWidget* parent);
 
 // The stored premium of the trade as the form shows it; empty when the trade
-// has no option_structure row or no premium.
-QString StoredPremiumText(const QString& tradeId);
+// has no option_structure row or no premium; `read` (when given) false when
+// the read failed.
+QString StoredPremiumText(const QString& tradeId, bool* read = nullptr);
 
 // Empty when the trade stored under the number (if any) is the user's
-// (IsOwnTradeBook), else the refusal that names it and its book.
+// (IsOwnTradeBook), else the refusal that names it and its book; a failed
+// read is refused too (读取失败).
 QString StoredTradeRefusal(const QString& tradeId);
 
 // Saves the trade. A number without a stored leg gets its three rows in one

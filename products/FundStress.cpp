@@ -64,12 +64,20 @@ StressScenario BuildScenario(const QDate& date, double L, double marginRate)
 {
     const QString D = date.toString(QStringLiteral("yyyyMMdd"));
     std::vector<ProductFundsRow> report;
-    QueryProductFundsReport(report, D);
+    bool reportRead = false;
+    QueryProductFundsReport(report, D, &reportRead);
     const QString where = BuildWhereClause({D}, {QStringLiteral("TradeDate")});
     PositionStockTable positions;
-    positions.Query(QStringLiteral("select * from position_stock ") + where + QLatin1Char(';'));
     FundAccountFutOptTable futures;
-    futures.Query(QStringLiteral("select * from fund_account_fut_opt ") + where + QLatin1Char(';'));
+    // A read that failed is no product without positions or futures (no
+    // risk): the scenario is failed and holds no line.
+    if (!reportRead || !positions.Query(QStringLiteral("select * from position_stock ") + where + QLatin1Char(';')) ||
+        !futures.Query(QStringLiteral("select * from fund_account_fut_opt ") + where + QLatin1Char(';'))) {
+        StressScenario failed;
+        failed.ratio = L;
+        failed.whole = false;
+        return failed;
+    }
 
     StressScenario scenario;
     scenario.ratio = L;

@@ -45,6 +45,7 @@ struct StressScenario
     // Keyed by book account; a second line of the same account is not added.
     std::map<int32_t, StressLine> lines;
     std::vector<int32_t> order;  // accounts in report order
+    bool whole = true;           // false: a read failed, no line is held
 
     bool Add(const StressLine& line);
 };
@@ -57,7 +58,8 @@ double IcMarginRate(const QDate& date);
 
 // Reads the date's product funds report, stock positions and futures funds
 // into a scenario of ratio L; the products of the user's books only
-// (IsOwnAccount).
+// (IsOwnAccount). A read that fails makes a scenario that is not whole and
+// holds no line.
 StressScenario BuildScenario(const QDate& date, double L, double marginRate);
 
 constexpr int kColumnCount = 22;

@@ -160,10 +160,11 @@ void PanelComparePosition::on_pushButton_compare_clicked()
             tableWidget_fund->item(r, 9)->setText(
                 QStringLiteral("结算差：柜台%1，系统%2").arg(f.counterSettled).arg(f.systemSettled));
             tableWidget_fund->item(r, 4)->setBackground(Qt::yellow);
-        } else if (f.difference > 1000)
-            tableWidget_fund->item(r, 4)->setBackground(Qt::red);
-        else if (f.difference < -1000)
-            tableWidget_fund->item(r, 4)->setBackground(Qt::green);
+        } else if (PositionCompare::IsFundDifference(f.difference)) {
+            // Every difference of a cent shows: a fee charged twice is no
+            // less a difference for being small.
+            tableWidget_fund->item(r, 4)->setBackground(f.difference > 0 ? Qt::red : Qt::green);
+        }
         QPushButton* button = AdjustButton();
         connect(button, &QPushButton::clicked, this, &PanelComparePosition::on_pushButton_modify_fund_clicked);
         tableWidget_fund->setCellWidget(r, 6, button);

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 PanelFundStress::PanelFundStress(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("流动性压测"));
@@ -78,13 +80,19 @@ void PanelFundStress::on_pushButton_add_clicked()
 {
     const QDate date = dateEdit->date();
     const double L = lineEdit_ratio->text().toDouble() * 0.01;
-    scenarios.push_back(FundStress::BuildScenario(date, L, FundStress::IcMarginRate(date)));
-    const StressScenario& scenario = scenarios.back();
+    StressScenario built = FundStress::BuildScenario(date, L, FundStress::IcMarginRate(date));
 
     auto* top = new QTreeWidgetItem;
     top->setText(0, lineEdit_ratio->text() + QLatin1Char('_') + comboBox_kind->currentText() + QLatin1Char('_') +
                         comboBox_priority->currentText());
     treeWidget->addTopLevelItem(top);
+    if (!built.whole) {
+        // Not a stress without positions: the scenario says its read failed.
+        top->setText(1, QStringLiteral("读取失败"));
+        return;
+    }
+    scenarios.push_back(std::move(built));
+    const StressScenario& scenario = scenarios.back();
     for (int32_t account : scenario.order) {
         const StressLine& line = scenario.lines.at(account);
         auto* item = new QTreeWidgetItem;

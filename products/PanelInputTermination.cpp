@@ -1,6 +1,7 @@
 #include "products/PanelInputTermination.h"
 
 #include "app/OtcTradeSql.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "products/CloseOut.h"
 #include "ui/widgets/ComboFactories.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -90,6 +93,10 @@ bool PanelInputTermination::SetTrade(const QString& tradeId)
         lineEdit_volatility->clear();
         lineEdit_amount->clear();
         radioButton_quantity->setChecked(true);
+        // The desk's volatility to its last digit, unless the user types another.
+        const double volatility = DeskVolatility(tradeId, GetToday());
+        if (std::isfinite(volatility))
+            lineEdit_volatility->setText(StoredNumberText(volatility));
     }
     lineEdit_tradeId->setText(tradeId);
     RefreshOutstanding(tradeId);

@@ -349,7 +349,8 @@ void PanelInputTradeOptionOTC::on_pushButton_query_clicked()
     LoadProduct(leg);
     // The form shows what 保存 writes back: a form left empty would be saved over the trade.
     FillFormFromLeg(leg);
-    LoadTradeRecords(lineEdit_tradeId->text());
+    if (!LoadTradeRecords(lineEdit_tradeId->text()))
+        ShowRecordsNotRead();
 }
 
 void PanelInputTradeOptionOTC::on_pushButton_param_clicked()
@@ -366,7 +367,8 @@ void PanelInputTradeOptionOTC::on_pushButton_param_clicked()
     ReadParamTableColumn(tableWidget_param, heldLeg, 1);
     on_pushButton_clear_clicked();
     FillFormFromLeg(heldLeg);
-    LoadTradeRecords(lineEdit_tradeId->text());
+    if (!LoadTradeRecords(lineEdit_tradeId->text()))
+        ShowRecordsNotRead();
 }
 
 void PanelInputTradeOptionOTC::FillFormFromLeg(const OptionStructure& leg)
@@ -408,11 +410,26 @@ void PanelInputTradeOptionOTC::FillFormFromLeg(const OptionStructure& leg)
     observe->SetSchedule(fields.observationDates, fields.knockOut, fields.coupon, fields.knockIn);
 }
 
-void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
+bool PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
 {
+    // Every record read before the form takes any: the form is what 保存
+    // writes back, so a field left at its default by a failed read would be
+    // saved over the trade.
     const QString where = BuildWhereClause({tradeId}, {QStringLiteral("TradeID")});
     TransactionAssoInfoTable sides;
-    sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
+    TransactionInfoTable deals;
+    TerminationInfoTable closes;
+    if (!sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';')) ||
+        !deals.Query(QStringLiteral("select * from transaction_info ") + where + QLatin1Char(';')) ||
+        !closes.Query(QStringLiteral("select * from termination_info ") + where + QLatin1Char(';')))
+        return false;
+    // The book the form will show: the deal's, else the one already shown.
+    const QString book = deals.empty() ? comboBox_book->currentText() : deals.front().BookID;
+    BookTable books;
+    if (!book.isEmpty() && !books.Query(QStringLiteral("select * from book ") +
+                                        BuildWhereClause({book}, {QStringLiteral("BookAccount")}) + QLatin1Char(';')))
+        return false;
+
     if (!sides.empty()) {
         const TransactionAssoInfoRow& side = sides.front();
         lineEdit_confirmationId->setText(side.ConfirmationID);
@@ -422,8 +439,6 @@ void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         lineEdit_exchangeRate->setText(ExchangeRateText(side.ExchangeRate, side.Currency, side.SettlementCurrency));
         comboBox_trader->setCurrentText(side.Trader);
     }
-    TransactionInfoTable deals;
-    deals.Query(QStringLiteral("select * from transaction_info ") + where + QLatin1Char(';'));
     if (!deals.empty()) {
         const TransactionInfoRow& deal = deals.front();
         comboBox_counterparty->setCurrentText(deal.CounterpartyID);
@@ -433,7 +448,10 @@ void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         comboBox_direction->setCurrentText(deal.Direction);
     }
     // The leg holds no premium: without the stored one a re-save would erase it.
-    const QString premium = StoredPremiumText(tradeId);
+    bool premiumRead = false;
+    const QString premium = StoredPremiumText(tradeId, &premiumRead);
+    if (!premiumRead)
+        return false;
     if (!premium.isEmpty())
         lineEdit_premium->setText(premium);
     QString state, date;
@@ -441,20 +459,23 @@ void PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         comboBox_tradeState->setCurrentText(state);
     lineEdit_remainingQuantity->setText(GetRemainingQuantity(tradeId));
     lineEdit_currentNotional->setText(GetCurrentNotional(tradeId));
-    TerminationInfoList closes;
-    lineEdit_closeCount->setText(QString::number(closes.Load(QStringLiteral("termination_info"), where)));
+    lineEdit_closeCount->setText(QString::number(closes.size()));
 
     // Trades name their book by its account number; without one there is no book to show.
-    const QString book = comboBox_book->currentText();
-    if (book.isEmpty())
-        return;
-    BookTable books;
-    books.Query(QStringLiteral("select * from book ") + BuildWhereClause({book}, {QStringLiteral("BookAccount")}) +
-                QLatin1Char(';'));
     if (!books.empty()) {
         comboBox_trader->setCurrentText(books.front().Trader);
         lineEdit_bookType->setText(books.front().BookType);
     }
+    return true;
+}
+
+void PanelInputTradeOptionOTC::ShowRecordsNotRead()
+{
+    // Nothing half read stays to be saved over the trade.
+    on_pushButton_clear_clicked();
+    tableWidget_param->clearContents();
+    tableWidget_param->setRowCount(0);
+    Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
 }
 
 void PanelInputTradeOptionOTC::on_pushButton_clear_clicked()

@@ -118,7 +118,10 @@ private:
     PanelInputTradeOptionOTC();
     void setupUi();
     void FillFormFromLeg(const OptionStructure& leg);
-    void LoadTradeRecords(const QString& tradeId);
+    // The trade's stored records into the form; false (the form as it was)
+    // when a read failed.
+    bool LoadTradeRecords(const QString& tradeId);
+    void ShowRecordsNotRead();
     void RefreshTimeAndPrice();
 
     OptionStructure heldLeg;

@@ -6,6 +6,7 @@
 #include "products/DialogNewProduct.h"
 #include "products/ProductHooks.h"
 #include "products/ProductStore.h"
+#include "products/TradeListTables.h"
 #include "ui/widgets/ChoiceCombos.h"
 #include "ui/widgets/FitWidths.h"
 #include "ui/widgets/TableUtils.h"
@@ -139,8 +140,14 @@ QString PanelProductManagement::ProductCell(int row, int column) const
 
 void PanelProductManagement::on_pushButton_query_clicked()
 {
-    const std::vector<ProductInfoRow> products =
-        ProductStore::QueryProducts(comboBox_state->currentText(), dateEdit_from->date(), dateEdit_to->date());
+    bool whole = false;
+    const std::vector<ProductInfoRow> products = ProductStore::QueryProducts(
+        comboBox_state->currentText(), dateEdit_from->date(), dateEdit_to->date(), &whole);
+    if (!whole) {
+        TradeListTables::ShowReadFailed(tableWidget_account);
+        return;
+    }
+    tableWidget_account->clearSpans();
     tableWidget_account->clearContents();
     tableWidget_account->setRowCount(0);
     for (int i = 0; i < static_cast<int>(products.size()); ++i) {
@@ -153,13 +160,20 @@ void PanelProductManagement::on_pushButton_query_clicked()
 
 void PanelProductManagement::on_pushButton_reset_clicked()
 {
+    tableWidget_account->clearSpans();
     tableWidget_account->clearContents();
     tableWidget_account->setRowCount(0);
 }
 
 void PanelProductManagement::LoadStructures(const QString& bookAccount)
 {
-    const auto rows = ProductStore::QueryStructures(bookAccount);
+    bool whole = false;
+    const auto rows = ProductStore::QueryStructures(bookAccount, &whole);
+    if (!whole) {
+        TradeListTables::ShowReadFailed(tableWidget_structure);
+        return;
+    }
+    tableWidget_structure->clearSpans();
     tableWidget_structure->clearContents();
     tableWidget_structure->setRowCount(0);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {

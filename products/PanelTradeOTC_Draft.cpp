@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -54,25 +56,34 @@ PanelTradeOTC_Draft::PanelTradeOTC_Draft() : QWidget(nullptr)
 void PanelTradeOTC_Draft::on_pushButton_query_clicked()
 {
     TradeListTables::ClearRows(tableWidget_trade);
-    const std::vector<QString> numbers = DraftBox::QueryDraftNumbers();
-    const QString filter = lineEdit_filter->text().trimmed();
-    if (filter.isEmpty()) {
-        for (int i = 0; i < static_cast<int>(numbers.size()); ++i)
-            AddDraftRow(numbers[static_cast<size_t>(i)], i);
+    bool whole = false;
+    std::vector<QString> numbers = DraftBox::QueryDraftNumbers(&whole);
+    if (!whole) {
+        TradeListTables::ShowReadFailed(tableWidget_trade);
         return;
     }
-    for (const QString& number : numbers)
-        if (number == filter) {
-            AddDraftRow(number, 0);
+    const QString filter = lineEdit_filter->text().trimmed();
+    if (!filter.isEmpty()) {
+        const bool found = std::find(numbers.begin(), numbers.end(), filter) != numbers.end();
+        if (!found) {
+            Dialogs::Critical(this, QStringLiteral("错误"), QStringLiteral("未找到草稿：%1").arg(filter));
             return;
         }
-    Dialogs::Critical(this, QStringLiteral("错误"), QStringLiteral("未找到草稿：%1").arg(filter));
+        numbers = {filter};
+    }
+    // Every row read before any is shown: a failed read is no draft without terms.
+    std::vector<std::array<QString, DraftBox::kColumnCount>> rows;
+    for (const QString& number : numbers) {
+        rows.push_back(DraftBox::DraftCells(number, &whole));
+        if (!whole) {
+            TradeListTables::ShowReadFailed(tableWidget_trade);
+            return;
+        }
+    }
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        TradeListTables::InsertTextRow(tableWidget_trade, i, rows[static_cast<size_t>(i)]);
 }
 
-void PanelTradeOTC_Draft::AddDraftRow(const QString& number, int row)
-{
-    TradeListTables::InsertTextRow(tableWidget_trade, row, DraftBox::DraftCells(number));
-}
 
 void PanelTradeOTC_Draft::on_pushButton_structure_clicked()
 {

@@ -15,7 +15,6 @@ class PanelTradeOTC_Draft : public QWidget
 public:
     PanelTradeOTC_Draft();
 
-    void AddDraftRow(const QString& number, int row);
     void ShowStructure(const QString& number);
 
 public slots:

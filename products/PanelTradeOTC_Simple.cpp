@@ -50,10 +50,7 @@ void PanelTradeOTC_Simple::ShowChangedTrade(const QString& tradeId)
 {
     // The list as 刷新 would show it, and the shown trade's close-outs again when it is the one changed.
     const std::optional<QString> shown = TradeListTables::CurrentText(tableWidget_trade, kTradeIdColumn);
-    TradeListTables::ShowRows(tableWidget_trade, QueryTradeList(comboBox_book->currentText(),
-                                                                 lineEdit_tradeFilter->text(),
-                                                                 comboBox_counterparty->currentText()));
-    if (!shown)
+    if (!ShowList(nullptr) || !shown)
         return;
     for (int row = 0; row < tableWidget_trade->rowCount(); ++row)
         if (const QTableWidgetItem* item = tableWidget_trade->item(row, kTradeIdColumn))
@@ -130,14 +127,29 @@ void PanelTradeOTC_Simple::BuildTerminationTable()
     TradeListTables::StyleTable(tableWidget_termination, header);
 }
 
+bool PanelTradeOTC_Simple::ShowList(bool* empty)
+{
+    bool whole = false;
+    const std::vector<TradeListRow> rows = QueryTradeList(comboBox_book->currentText(), lineEdit_tradeFilter->text(),
+                                                          comboBox_counterparty->currentText(), &whole);
+    if (!whole) {
+        TradeListTables::ShowReadFailed(tableWidget_trade);
+        return false;
+    }
+    TradeListTables::ShowRows(tableWidget_trade, rows);
+    if (empty)
+        *empty = rows.empty();
+    return true;
+}
+
 void PanelTradeOTC_Simple::on_pushButton_query_clicked()
 {
-    const std::vector<TradeListRow> rows = QueryTradeList(comboBox_book->currentText(), lineEdit_tradeFilter->text(),
-                                                          comboBox_counterparty->currentText());
-    TradeListTables::ShowRows(tableWidget_trade, rows);
+    bool empty = false;
+    if (!ShowList(&empty))
+        return;
     // The number filter matches whole numbers only: a beginning typed finds
     // nothing, which the empty list alone does not explain.
-    if (rows.empty() && !lineEdit_tradeFilter->text().isEmpty())
+    if (empty && !lineEdit_tradeFilter->text().isEmpty())
         Dialogs::Information(this, QStringLiteral("提示："),
                              QStringLiteral("没有成交编号为“%1”的期权成交（成交编号须完整输入）").arg(lineEdit_tradeFilter->text()));
 }
@@ -161,8 +173,10 @@ void PanelTradeOTC_Simple::on_tableWidget_trade_cellDoubleClicked(int, int)
 void PanelTradeOTC_Simple::ShowStructure(const QString& tradeId)
 {
     OptionStructure leg;
-    if (!LoadOptionStructure(tradeId, leg)) {
-        Dialogs::Information(this, QStringLiteral("错误："), QStringLiteral("未找到期权结构：") + tradeId);
+    bool read = true;
+    if (!LoadOptionStructure(tradeId, leg, &read)) {
+        Dialogs::Information(this, QStringLiteral("错误："),
+                             (read ? QStringLiteral("未找到期权结构：") : QStringLiteral("期权结构读取失败：")) + tradeId);
         return;
     }
     TradeListTables::ShowLeg(this, tableWidget_param, leg);
@@ -170,7 +184,13 @@ void PanelTradeOTC_Simple::ShowStructure(const QString& tradeId)
 
 void PanelTradeOTC_Simple::ShowTerminations(const QString& tradeId)
 {
-    TradeListTables::ShowRows(tableWidget_termination, QueryTerminationList(tradeId));
+    bool whole = false;
+    const std::vector<TerminationListRow> rows = QueryTerminationList(tradeId, &whole);
+    if (!whole) {
+        TradeListTables::ShowReadFailed(tableWidget_termination);
+        return;
+    }
+    TradeListTables::ShowRows(tableWidget_termination, rows);
 }
 
 void PanelTradeOTC_Simple::on_pushButton_X_clicked()

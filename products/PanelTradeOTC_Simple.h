@@ -38,6 +38,8 @@ public:
 private:
     // A trade changed elsewhere (a close-out stored): the list refreshed in place.
     void ShowChangedTrade(const QString& tradeId);
+    // The list read again under the filters; false (读取失败 shown) when the read failed.
+    bool ShowList(bool* empty);
     void BuildForm();
     void BuildTerminationTable();
     void ShowStructure(const QString& tradeId);

@@ -101,7 +101,11 @@ TradeOptionList::Filters PanelTradeOptionOTC::CurrentFilters() const
 
 void PanelTradeOptionOTC::on_pushButton_query_clicked()
 {
-    TradeOptionList::QueryRows(rows, CurrentFilters());
+    if (TradeOptionList::QueryRows(rows, CurrentFilters()) < 0) {
+        // Not "no result": the rows shown stay, and the query can be asked again.
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return;
+    }
     if (rows.empty())
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
     SetRecordCount(static_cast<int>(rows.size()));

@@ -274,9 +274,15 @@ QString CorrectionRefusedText(int32_t account, const QString& typeName)
         .arg(row.systemSettled);
 }
 
+bool IsFundDifference(double difference)
+{
+    // What rounds to 0.00 on screen is none.
+    return std::abs(difference) >= 0.005;
+}
+
 bool CorrectFund(int32_t account, const QString& typeName, double x, QString* refused)
 {
-    if (!(std::abs(x) >= 0.005))
+    if (!IsFundDifference(x))
         return true;  // nothing to correct: never a movement of 0.00
     const QString reason = CorrectionRefusedText(account, typeName);
     if (!reason.isEmpty()) {

@@ -79,6 +79,10 @@ enum class QueryResult { Sent, NoStore, NotConnected, NoAccounts };
 QueryResult SendCounterQueries(int selector);
 void SendCounterRequest(int selector, int32_t account);
 
+// Whether a fund line's difference is one: what shows as a cent or more
+// either way (the books keep cents; what is less is binary noise).
+bool IsFundDifference(double difference);
+
 // A side's settled day as 柜台比对 shows it: "结算日未知" for 0.
 QString SettledDayText(int32_t day);
 

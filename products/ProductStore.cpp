@@ -29,14 +29,16 @@ SaveResult SaveProduct(const ProductInfoRow& row, bool newProduct)
     return newProduct && IsDuplicateKeyError(code) ? SaveResult::DuplicateCode : SaveResult::Failed;
 }
 
-std::vector<ProductInfoRow> QueryProducts(const QString& state, const QDate& from, const QDate& to)
+std::vector<ProductInfoRow> QueryProducts(const QString& state, const QDate& from, const QDate& to, bool* whole)
 {
     const QString where = AppendWhereCondition(
         BuildWhereClause({state}, {QStringLiteral("ProductState")}),
         SqlDateRangeCondition(from.toString(QStringLiteral("yyyyMMdd")), to.toString(QStringLiteral("yyyyMMdd")),
                               QStringLiteral("EstablishedDate")));
     ProductInfoTable table;
-    table.Load(QStringLiteral("product_info"), where);
+    const bool read = table.Load(QStringLiteral("product_info"), where);
+    if (whole)
+        *whole = read;
     std::vector<ProductInfoRow> out;
     for (const ProductInfoRow& row : table)
         if (IsOwnTradeBook(row.BookAccount))
@@ -50,13 +52,21 @@ bool DeleteProduct(const QString& productNo)
                                 BuildWhereClause({productNo}, {QStringLiteral("ProductNo")}));
 }
 
-std::vector<StructureCells> QueryStructures(const QString& bookAccount)
+std::vector<StructureCells> QueryStructures(const QString& bookAccount, bool* whole)
 {
+    if (whole)
+        *whole = true;
     std::vector<StructureCells> out;
     if (bookAccount.trimmed().isEmpty())
         return out;
+    const auto failed = [whole] {
+        if (whole)
+            *whole = false;
+        return std::vector<StructureCells>();
+    };
     TransactionInfoTable trades;
-    trades.Load(QStringLiteral("transaction_info"), BuildWhereClause({bookAccount}, {QStringLiteral("bookid")}));
+    if (!trades.Load(QStringLiteral("transaction_info"), BuildWhereClause({bookAccount}, {QStringLiteral("bookid")})))
+        return failed();
     for (const TransactionInfoRow& t : trades) {
         // Another user's book, typed into a product, lists none of his trades.
         if (!IsOwnTradeBook(t.BookID))
@@ -64,8 +74,10 @@ std::vector<StructureCells> QueryStructures(const QString& bookAccount)
         StructureCells cells;
         cells[0] = t.TradeID;
         OptionStructureTable structures;
-        structures.Query(QStringLiteral("select * from option_structure ") +
-                         BuildWhereClause({t.TradeID}, {QStringLiteral("tradeid")}) + QLatin1Char(';'));
+        if (!t.TradeID.isEmpty() &&
+            !structures.Query(QStringLiteral("select * from option_structure ") +
+                              BuildWhereClause({t.TradeID}, {QStringLiteral("tradeid")}) + QLatin1Char(';')))
+            return failed();
         if (!t.TradeID.isEmpty() && !structures.empty())
             cells[1] = structures.front().OptionStructureType;
         cells[2] = t.UndrlygAssetContract;

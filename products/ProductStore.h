@@ -20,7 +20,9 @@ SaveResult SaveProduct(const ProductInfoRow& row, bool newProduct);
 
 // Products in one state established between the two dates (both included),
 // of the user's books (IsOwnTradeBook) and without a book.
-std::vector<ProductInfoRow> QueryProducts(const QString& state, const QDate& from, const QDate& to);
+// `whole` (when given) is false when the read failed (none then).
+std::vector<ProductInfoRow> QueryProducts(const QString& state, const QDate& from, const QDate& to,
+                                          bool* whole = nullptr);
 
 // False when the code is empty or the delete fails.
 bool DeleteProduct(const QString& productNo);
@@ -30,8 +32,8 @@ bool DeleteProduct(const QString& productNo);
 using StructureCells = std::array<QString, 8>;
 // The trades of a book account; none for an empty account (the clause
 // builder would otherwise select every trade) or another user's book
-// (IsOwnTradeBook).
-std::vector<StructureCells> QueryStructures(const QString& bookAccount);
+// (IsOwnTradeBook); `whole` false (none) when a read failed.
+std::vector<StructureCells> QueryStructures(const QString& bookAccount, bool* whole = nullptr);
 
 enum class DeleteTradeResult { Deleted, NoCondition, InUse, Failed, Unknown };
 // Deletes a trade's rows from transaction_asso_info, transaction_info,

@@ -73,10 +73,17 @@ double CurveTermOf(int32_t begin, int32_t end)
     return CurveTermDays(TradingYearsBetween(begin, end, TradeYearDays(begin, end)));
 }
 
-bool AlreadyBooked(const QString& tradeId)
+// A trade already booked is noted as repeated; one whose rows cannot be read
+// may be booked too, and is noted as not booked rather than booked twice.
+bool SkippedAsBooked(const QString& tradeId, ImportOutcome& outcome)
 {
     OptionStructureTierTable tiers;
-    return QueryOptionStructureTier(tiers, tradeId) > 0;
+    const int rows = QueryOptionStructureTier(tiers, tradeId);
+    if (rows < 0)
+        outcome.notBooked << tradeId + QStringLiteral("：读取失败，未导入");
+    else if (rows > 0)
+        outcome.repeated << tradeId;
+    return rows != 0;
 }
 
 // The book a record names, else the window's import book; 0 for none.
@@ -187,10 +194,8 @@ ImportOutcome ImportCsvTrades(CsvTradeKind kind, const QString& path, const QStr
         const int32_t end = record.Int(structured ? 16 : 12);
         FillMarketParams(leg, QStringLiteral("Brennic估值"), underlier, today, CurveTermOf(begin, end));
         FillStructureDefaults(structured ? record.Gbk(4) : QStringLiteral("香草"), leg);
-        if (AlreadyBooked(leg.PricingNo())) {
-            outcome.repeated << leg.PricingNo();
+        if (SkippedAsBooked(leg.PricingNo(), outcome))
             continue;
-        }
         const unsigned book = BookNumber(record.Utf8(1), importBook);
         if (RefusedTerm(end, leg.PricingNo(), outcome) || RefusedBook(book, leg.PricingNo(), outcome))
             continue;
@@ -258,10 +263,8 @@ ImportOutcome ImportColumnarTrades(const QString& path, const QString& importBoo
         QString client = leg.GetParam(QStringLiteral("交易执行"));
         if (client == QLatin1String("-"))
             client = book;
-        if (AlreadyBooked(tradeId)) {
-            outcome.repeated << tradeId;
+        if (SkippedAsBooked(tradeId, outcome))
             continue;
-        }
         if (RefusedTerm(leg.GetParam(QStringLiteral("到期日")).toInt(), tradeId, outcome) ||
             RefusedBook(book.toUInt(), tradeId, outcome))
             continue;

@@ -1,6 +1,7 @@
 #include "products/TradeListQuery.h"
 
 #include "app/OtcTradeSql.h"
+#include "app/OwnQuery.h"
 #include "app/ReferenceSql.h"
 #include "app/RowTables.h"
 #include "app/records/OtcTradeRecords.h"
@@ -13,8 +14,42 @@
 #include "stores/UserBooks.h"
 
 #include <QHash>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <cmath>
+#include <memory>
+
+namespace {
+
+// The date of the trade's latest close-out in force on `today`; empty when
+// none is or the statement fails.
+QString LastCloseOutDate(const QString& tradeId, int today)
+{
+    const std::unique_ptr<QSqlQuery> query =
+        RunOwnQuery(QLatin1String("select max(TerminationDate) from termination_info where TradeID = ") +
+                    SqlLiteral(tradeId) + QLatin1String(" and TerminationDate <= ") +
+                    SqlLiteral(QString::number(today)));
+    if (!query || !query->next() || query->value(0).isNull())
+        return QString();
+    return query->value(0).toString();
+}
+
+// Whether the close-outs in force today took the trade's whole booked
+// notional (to the cent); false when it has none or it cannot be read.
+bool ClosedOutInFull(const QString& tradeId)
+{
+    const std::unique_ptr<QSqlQuery> query =
+        RunOwnQuery(QLatin1String("select ParamValue from option_structure_tier where TradeID = ") +
+                    SqlLiteral(tradeId) + QLatin1String(" and ParamName = ") + SqlLiteral(QStringLiteral("名义本金")));
+    if (!query || !query->next())
+        return false;
+    bool ok = false;
+    const double booked = query->value(0).toString().trimmed().toDouble(&ok);
+    return ok && OutstandingNotional(tradeId, booked) < 0.005;
+}
+
+} // namespace
 
 QString TradeListStatement(const QString& book, const QString& tradeId, const QString& counterpartyName)
 {
@@ -31,16 +66,19 @@ QString TradeListStatement(const QString& book, const QString& tradeId, const QS
 }
 
 std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tradeId,
-                                         const QString& counterpartyName)
+                                         const QString& counterpartyName, bool* whole)
 {
+    if (whole)
+        *whole = false;
+    std::vector<TradeListRow> list;
     BookTable books;
-    books.Query(QStringLiteral("select * from book ;"));
+    if (!books.Query(QStringLiteral("select * from book ;")))
+        return list;
     QHash<int, const BookRow*> bookByAccount;
     for (const BookRow& row : books)
         bookByAccount.insert(row.BookAccount, &row);
 
     TransactionInfoTable trades;
-    std::vector<TradeListRow> list;
     if (!trades.Query(TradeListStatement(book, tradeId, counterpartyName)))
         return list;
     const int today = GetToday();
@@ -78,8 +116,9 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
             }
         }
         OptionStructureTierTable tiers;
-        tiers.Query(QStringLiteral("select * from option_structure_tier") +
-                    BuildWhereClause({trade.TradeID}, {QStringLiteral("tradeid")}) + QLatin1Char(';'));
+        if (!tiers.Query(QStringLiteral("select * from option_structure_tier") +
+                         BuildWhereClause({trade.TradeID}, {QStringLiteral("tradeid")}) + QLatin1Char(';')))
+            return {};
         double outstanding = std::nan("");  // without a notional: taken as outstanding
         for (const OptionStructureTierRow& tier : tiers) {
             if (tier.ParamName == QStringLiteral("结构"))
@@ -93,25 +132,50 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
             else if (tier.ParamName == QStringLiteral("波动率"))
                 c[17] = FieldNumberText(tier.ParamValue);
         }
+        // Closed out in full (to the cent) by the close-outs in force today: it
+        // ended on the last of them.
+        if (!std::isnan(outstanding) && outstanding < 0.005) {
+            c[8] = QStringLiteral("终止");
+            const QString ended = LastCloseOutDate(trade.TradeID, today);
+            if (!ended.isEmpty())
+                c[12] = ended;
+        }
         // A trade a stored close knocked out says so until its termination is booked.
         if (ObservedState::DecideBookedTrade(trade.TradeID, lastClosedDay).knockOutDate != 0)
             c[14] += QStringLiteral("（%1）").arg(
                 ObservedState::StateText(true, false, std::isnan(outstanding) ? 1 : outstanding));
         list.push_back(std::move(row));
     }
+    if (whole)
+        *whole = true;
     return list;
 }
 
-std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId)
+std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId, bool* whole)
 {
+    if (whole)
+        *whole = false;
+    // An empty number would leave the filter out and list every trade's close-outs.
+    if (tradeId.trimmed().isEmpty()) {
+        if (whole)
+            *whole = true;
+        return {};
+    }
     TerminationInfoTable table;
-    table.Query(QStringLiteral("select * from termination_info") +
-                BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';'));
     std::vector<TerminationListRow> list;
+    if (!table.Query(QStringLiteral("select * from termination_info") +
+                     BuildWhereClause({tradeId}, {QStringLiteral("TradeID")}) + QLatin1Char(';')))
+        return list;
+    if (whole)
+        *whole = true;
     if (table.empty())
         return list;
     QString state, date;
     GetLatestClearState(tradeId, state, date);
+    // The close-outs in force that took the whole notional ended the trade,
+    // whatever the last clearing said of it.
+    if (ClosedOutInFull(tradeId))
+        state = QStringLiteral("终止");
     for (const TerminationInfoRow& t : table) {
         TerminationListRow row;
         row.cells = {t.SettlementID,

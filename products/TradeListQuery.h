@@ -19,9 +19,11 @@ QString TradeListStatement(const QString& book, const QString& tradeId, const QS
 
 // Runs the list: every trade of the user's books (IsOwnAccount) and every
 // trade without a book, with its book, client, clearing state and four
-// headline parameters, the notional as what is left after its close-outs. An empty list when the select fails.
+// headline parameters, the notional as what is left after its close-outs.
+// An empty list when a read of the books, the trades or a trade's terms
+// fails, which `whole` (when given) tells from an empty answer.
 std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tradeId,
-                                         const QString& counterpartyName);
+                                         const QString& counterpartyName, bool* whole = nullptr);
 
 // One close-out as the list window shows it (eight cells, the last its
 // profit, "-" when it could not be valued).
@@ -29,4 +31,5 @@ struct TerminationListRow
 {
     std::array<QString, 8> cells;
 };
-std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId);
+// Empty, and `whole` false, when the read failed.
+std::vector<TerminationListRow> QueryTerminationList(const QString& tradeId, bool* whole = nullptr);

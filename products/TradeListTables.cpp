@@ -66,8 +66,14 @@ void LayOutPage(QWidget* window, QLayout* bar, QLayout* lists, QTableWidget* par
 
 void ClearRows(QTableWidget* table)
 {
+    table->clearSpans();
     table->clearContents();
     table->setRowCount(0);
+}
+
+void ShowReadFailed(QTableWidget* table)
+{
+    ShowReadFailedRow(table);
 }
 
 void InsertTextRow(QTableWidget* table, int row, const QString* texts, std::size_t count)

@@ -39,6 +39,9 @@ void LayOutPage(QWidget* window, QLayout* bar, QLayout* lists, QTableWidget* par
 
 // Empties the list, keeping its header.
 void ClearRows(QTableWidget* table);
+// The list in place of rows whose read failed: one row across it saying
+// 读取失败, never an empty list that reads as nothing stored.
+void ShowReadFailed(QTableWidget* table);
 // A right-aligned row of "-" at row, then the texts over its first cells.
 void InsertTextRow(QTableWidget* table, int row, const QString* texts, std::size_t count);
 template <std::size_t N>

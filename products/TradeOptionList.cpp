@@ -154,10 +154,13 @@ QString Condition(const Filters& filters)
 int QueryRows(std::vector<CounterpartyTradeReportRow>& rows, const Filters& filters)
 {
     std::vector<CounterpartyTradeReportRow> found;
-    QueryCounterpartyTradeReport(found, Condition(filters));
+    bool read = false;
+    QueryCounterpartyTradeReport(found, Condition(filters), &read);
     // The report's 场外簿记 is the side row's; the trade's book is its deal row's.
+    // Without the deal rows no trade could be told another user's.
     TransactionInfoTable deals;
-    deals.Query(QStringLiteral("select * from transaction_info ;"));
+    if (!read || !deals.Query(QStringLiteral("select * from transaction_info ;")))
+        return -1;
     QSet<QString> foreign;
     for (const TransactionInfoRow& deal : deals)
         if (!IsOwnTradeBook(deal.BookID))

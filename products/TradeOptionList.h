@@ -35,7 +35,7 @@ QString Condition(const Filters& filters);
 // Replaces `rows` with the report rows under the filters that are the
 // user's: a trade in another user's book (its deal row's BookID, by
 // IsOwnTradeBook) stays out, as in the trade list. Answers how many rows
-// there are.
+// there are; -1 (rows unchanged) when a read failed.
 int QueryRows(std::vector<CounterpartyTradeReportRow>& rows, const Filters& filters);
 
 constexpr int kColumnCount = 80;

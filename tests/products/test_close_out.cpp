@@ -2,6 +2,10 @@
 
 #include "app/OtcTradeSql.h"
 #include "desk_risk/OtcTradeLoading.h"
+#include "desk_risk/TradeInitialPrice.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/SqlText.h"
+#include "net/ClientFacade.h"
 #include "pricing/closed_form/SnowballMonteCarlo.h"
 #include "pricing/evaluation/PDE_Manager.h"
 #include "pricing/evaluation/TodaysFixing.h"
@@ -9,8 +13,10 @@
 #include "products/CloseOut.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductPanels.h"
+#include "products/TradeListQuery.h"
 #include "stores/BusinessNumbers.h"
 #include "support/OtherDesk.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SetClock.h"
 #include "tests/pricing/PdeTestSupport.h"
@@ -22,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 #include <tuple>
 #include <utility>
@@ -86,6 +93,11 @@ TEST(CloseOutChecks, FirstFailingCheckNamesIt)
         // by quantity takes it whole (it was refused as no whole number).
         {"the_fractional_rest", [] { auto i = Input("285.7142857142857"); i.remainingQuantity = QStringLiteral("285.7142857142857"); return i; }(), ""},
         {"a_fraction_short_of_the_rest", [] { auto i = Input("285.7"); i.remainingQuantity = QStringLiteral("285.7142857142857"); return i; }(), "'终止名义数量'须为整数"},
+        // The rest as stored has more digits than the rest shown: it was
+        // refused as more than the rest.
+        {"the_stored_rest_past_the_shown", [] { auto i = Input("100602.40963855424"); i.remainingQuantity = QStringLiteral("100602.409638554"); return i; }(), ""},
+        // Under half a cent over the notional left is the notional left.
+        {"the_principal_left_within_a_cent", Input("1000000.004", false), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckCloseOutInput(c.in), QString::fromUtf8(c.warning)) << c.name;
@@ -114,6 +126,55 @@ TEST(CloseOutChecks, AQuantityIsWholeOrTheWholeRest)
         EXPECT_EQ(CloseQuantityText(QString::fromLatin1(c.typed), QString::fromLatin1(c.rest)),
                   QString::fromLatin1(c.stored))
             << c.typed << " of " << c.rest;
+}
+
+// What a close-out stores of its amount. The whole rest, typed as stored or as
+// shown, by quantity or by principal, closes the notional left and leaves 0:
+// the shown rest 99,626.8656716418 (667,500 / 6.70) at 6.70 is
+// 667,499.99999999999 of notional, which left 1e-10 (and 2,500 when the rest
+// was short of the notional left over the price).
+TEST(CloseOutChecks, TheWholeRestClosesTheNotionalLeftExactly)
+{
+    const auto in = [](const char* amount, bool byQuantity, const char* rest, const char* current) {
+        CloseOutInput i = Input(amount, byQuantity);
+        i.remainingQuantity = QString::fromLatin1(rest);
+        i.currentNotional = QString::fromLatin1(current);
+        return i;
+    };
+    const struct
+    {
+        const char* name;
+        CloseOutInput in;
+        double price;
+        double multiplier;
+        const char* quantity;
+        double notional;
+        double left;
+    } cases[] = {
+        // 15,000 x 10 = 150,000; 1,000,000 - 150,000 = 850,000.
+        {"part_by_quantity", in("15000", true, "100000", "1000000.00"), 10, 1, "15000", 150000, 850000},
+        // 335,000 / 6.7 = 50,000; 667,500 - 335,000 = 332,500.
+        {"part_by_principal", in("335000", false, "149626.865671642", "667500.00"), 6.7, 1, "50000", 335000, 332500},
+        {"rest_as_shown", in("99626.8656716418", true, "99626.8656716418", "667500.00"), 6.7, 1, "99626.8656716418",
+         667500, 0},
+        // 100,602.40963855424 x 8.3 = 835,000: typed with more digits than shown.
+        {"rest_as_stored", in("100602.40963855424", true, "100602.409638554", "835000.00"), 8.3, 1,
+         "100602.409638554", 835000, 0},
+        {"rest_by_principal", in("667500", false, "99626.8656716418", "667500.00"), 6.7, 1, "99626.8656716418",
+         667500, 0},
+        // 2 contracts x 4,000 x 300 = 2,400,000; 3,000,000 - 2,400,000 = 600,000.
+        {"contracts", in("2", true, "2.5", "3000000.00"), 4000, 300, "2", 2400000, 600000},
+        // A rest of two legs or none read is no one number: 670,000 / 6.7 = 100,000 units.
+        {"rest_of_two_legs_by_principal", in("670000", false, "50000,50000", "670000.00"), 6.7, 1, "100000", 670000,
+         0},
+        {"rest_unread_by_principal", in("670000", false, "", "670000.00"), 6.7, 1, "100000", 670000, 0},
+    };
+    for (const auto& c : cases) {
+        const CloseOutAmounts out = CloseOutAmountsOf(c.in, c.price, c.multiplier);
+        EXPECT_EQ(out.quantity, QString::fromLatin1(c.quantity)) << c.name;
+        EXPECT_EQ(out.notional, c.notional) << c.name;
+        EXPECT_EQ(out.left, c.left) << c.name;
+    }
 }
 
 TEST(CloseOutChecks, WholeQuantityIsStoredAsAnInteger)
@@ -223,6 +284,192 @@ TEST_P(CloseOut, APrincipalClosesItsExactQuantity)
 // its close stored, the call struck at 10 on a spot of 12 is worth its intrinsic
 // 2.00 a share against a premium of 0.50: 1000 x (2 - 0.5) = 1,500.00 for the
 // buyer, -1,500.00 for the seller (it was -1,500.00 for both).
+// 调整参数 on a partly closed trade, then the rest closed: one remaining
+// quantity everywhere, the notional left over the new price, and nothing live
+// after. T1 booked on 1,000,000: at 10, 15,000 units closed (150,000) and a
+// new price of 12.5 leave 850,000 / 12.5 = 68,000 (it left 1,000,000 / 12.5 -
+// 15,000 = 65,000); at 6.65, 50,000 units closed (332,500) and 6.70 leave
+// 667,500 / 6.70 = 99,626.8656716418 (it left 99,253.73, and closing those
+// left 2,500 of notional live).
+TEST_P(CloseOut, AfterANewInitialPriceTheRestIsOneFigureAndClosesToNothing)
+{
+    const struct
+    {
+        const char* name;
+        const char* bookedPrice;
+        const char* bookedQuantity;
+        const char* closed;
+        double newPrice;
+        const char* left;
+        const char* notionalLeft;
+    } cases[] = {
+        {"at_12.5", "10", "100000", "15000", 12.5, "68000", "850000.00"},
+        {"at_6.70", "6.65", "150375.93984962405", "50000", 6.70, "99626.8656716418", "667500.00"},
+    };
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db->Exec(QStringLiteral("delete from termination_info")));
+        ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = '%1' where TradeID = 'T1' "
+                                            "and ParamName = '期初价格'")
+                                 .arg(QString::fromLatin1(c.bookedPrice))));
+        ASSERT_TRUE(db->Exec(QStringLiteral("update transaction_info set UndrlygAssetQty = '%1' where TradeID = 'T1'")
+                                 .arg(QString::fromLatin1(c.bookedQuantity))));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput part = Input(c.closed);
+        part.remainingQuantity = GetRemainingQuantity(QStringLiteral("T1"));
+        part.currentNotional = GetCurrentNotional(QStringLiteral("T1"));
+        ASSERT_TRUE(CloseOutBookedTrade(part));
+
+        ASSERT_TRUE(StoreNewInitialPrice(QStringLiteral("T1"), c.newPrice, 0));
+        EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), QString::fromLatin1(c.left));
+        EXPECT_EQ(GetCurrentNotional(QStringLiteral("T1")), QString::fromLatin1(c.notionalLeft));
+        // The risk windows' load counts the same figure.
+        std::vector<Trade_OTC> trades;
+        ASSERT_TRUE(LoadOTCTrades(1, trades));
+        const auto held = std::find_if(trades.begin(), trades.end(), [](const Trade_OTC& t) { return t.tradeNo == "T1"; });
+        ASSERT_NE(held, trades.end());
+        EXPECT_EQ(StoredNumberText(WithoutRoundingNoise(held->quantity)), QString::fromLatin1(c.left));
+
+        // The rest as the window shows it closes everything.
+        CloseOutInput rest = Input(c.left);
+        rest.remainingQuantity = GetRemainingQuantity(QStringLiteral("T1"));
+        rest.currentNotional = GetCurrentNotional(QStringLiteral("T1"));
+        dialogs.Button(QMessageBox::Ok);
+        ASSERT_TRUE(CloseOutBookedTrade(rest));
+        EXPECT_EQ(db->Rows(QStringLiteral("select TerminationNotionalAmt, CurrentNotionalAmt from termination_info "
+                                          "where TerminationQty = '%1'")
+                               .arg(QString::fromLatin1(c.left))),
+                  QStringList{QStringLiteral("%1|0").arg(QString::number(QString::fromLatin1(c.notionalLeft).toDouble(), 'f', 0))});
+        EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), QStringLiteral("0"));
+        EXPECT_EQ(GetCurrentNotional(QStringLiteral("T1")), QStringLiteral("0.00"));
+        // Closed out in full it leaves the risk windows.
+        trades.clear();
+        ASSERT_TRUE(LoadOTCTrades(1, trades));
+        EXPECT_TRUE(std::none_of(trades.begin(), trades.end(), [](const Trade_OTC& t) { return t.tradeNo == "T1"; }));
+        // The list reads it ended (its clearing row said 存续) on the day of its last close-out.
+        const std::vector<TradeListRow> listed = QueryTradeList(QString(), QStringLiteral("T1"), QString());
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].cells[8], QStringLiteral("终止"));
+        EXPECT_EQ(listed[0].cells[12], QStringLiteral("20240301"));
+        EXPECT_EQ(listed[0].cells[16], QStringLiteral("0.00"));
+        for (const TerminationListRow& closed : QueryTerminationList(QStringLiteral("T1")))
+            EXPECT_EQ(closed.cells[1], QStringLiteral("终止"));
+    }
+}
+
+// The close-out values with the desk's market inputs: the rate and dividend
+// of the user's "trade.vol" curves that day (2.5 % and 1 %, where T1's leg
+// stores 3 % and 0) and, as the window's default, the desk's volatility to its
+// last digit (0.23030, where a screen shows 0.230). T1 with those inputs
+// stored in its leg and no curves books the same 了结损益 to the cent; with
+// its own it books about 18 apart (1,000 x (0.013 of rho - 0.031 of dividend)).
+TEST_P(CloseOut, TheCloseOutValuesWithTheDesksMarketInputs)
+{
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    const QString source = QStringLiteral("Brennic估值");
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into user_config values (%1, 'trade.vol', %2)")
+                             .arg(SqlLiteral(CurrentUserName()), SqlLiteral(source))));
+    const auto curves = [&] {
+        for (const char* tenor : {"1M", "1Y"}) {
+            const QString t = QString::fromLatin1(tenor);
+            EXPECT_TRUE(db->Exec(QStringLiteral("insert into risk_free_rate values ('GC', %1, '20240311', '%2', 0.025)")
+                                     .arg(SqlLiteral(source), t)));
+            EXPECT_TRUE(db->Exec(
+                QStringLiteral("insert into dividend_rate values ('600000.SH', %1, '20240311', '%2', 0.01)")
+                    .arg(SqlLiteral(source), t)));
+            for (int strike : {90, 100, 110})
+                EXPECT_TRUE(db->Exec(QStringLiteral("insert into volatility_surface values ('600000.SH', '20240311', "
+                                                    "%1, '中性', '%2', %3, 0.2303)")
+                                         .arg(SqlLiteral(source), t)
+                                         .arg(strike)));
+        }
+    };
+    const auto closeOut = [&](const QString& volatility) {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in = Input("1000");
+        in.date = QStringLiteral("20240311");
+        in.volatility = volatility;
+        EXPECT_TRUE(CloseOutBookedTrade(in));
+        const QStringList pl = db->Rows(QStringLiteral("select TerminationPL from termination_info where "
+                                                       "SettlementID = (select max(SettlementID) from termination_info)"));
+        return pl.isEmpty() ? std::nan("") : pl.front().toDouble();
+    };
+    curves();
+    const double volatility = DeskVolatility(QStringLiteral("T1"), 20240311);
+    EXPECT_EQ(volatility, 0.2303);
+    const double desk = closeOut(StoredNumberText(volatility));
+
+    for (const char* table : {"risk_free_rate", "dividend_rate", "volatility_surface"})
+        ASSERT_TRUE(db->Exec(QStringLiteral("delete from ") + QLatin1String(table)));
+    const double own = closeOut(QStringLiteral("0.2303"));
+    ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = '0.025' where TradeID = 'T1' "
+                                        "and ParamName = '无风险利率'")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = '0.01' where TradeID = 'T1' "
+                                        "and ParamName = '分红率'")));
+    const double stored = closeOut(QStringLiteral("0.2303"));
+    EXPECT_NEAR(desk, stored, 0.005);
+    EXPECT_GT(std::fabs(desk - own), 10.0) << desk << " " << own;
+}
+
+// On its start day (20240102) the whole rest of T1 (100,000 units of a call
+// struck at 10, premium 0.50 a unit) closed out at 10 with the window's default
+// volatility books 105's count to the yuan: 100,000 x (105's value a unit -
+// 0.50), 105's value read as its manager reads the trade that day (the
+// "trade.vol" curves at its whole term: 0.23030 at the money of a skewed
+// surface, 2.5 % and 1 %), which is Black and Scholes at those inputs.
+TEST_P(CloseOut, TheWholeRestOnTheStartDayBooks105sCountToTheYuan)
+{
+    SetClock clock(20240102, 10 * 3600 * 1000);
+    const QString source = QStringLiteral("Brennic估值");
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into user_config values (%1, 'trade.vol', %2)")
+                             .arg(SqlLiteral(CurrentUserName()), SqlLiteral(source))));
+    for (const char* tenor : {"1M", "6M", "1Y"}) {
+        const QString t = QString::fromLatin1(tenor);
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into risk_free_rate values ('GC', %1, '20240102', '%2', 0.025)")
+                                 .arg(SqlLiteral(source), t)));
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into dividend_rate values ('600000.SH', %1, '20240102', '%2', 0.01)")
+                                 .arg(SqlLiteral(source), t)));
+        for (const auto& [strike, volatility] : {std::pair<int, double>{90, 0.25}, {100, 0.2303}, {110, 0.21}})
+            ASSERT_TRUE(db->Exec(QStringLiteral("insert into volatility_surface values ('600000.SH', '20240102', "
+                                                "%1, '中性', '%2', %3, %4)")
+                                     .arg(SqlLiteral(source), t)
+                                     .arg(strike)
+                                     .arg(volatility)));
+    }
+    // 105: the trade as its manager loads it that day, on the curves' inputs.
+    std::vector<Trade_OTC> trades;
+    ASSERT_TRUE(LoadOTCTrades(1, trades, 20240102));
+    const auto t1 = std::find_if(trades.begin(), trades.end(), [](const Trade_OTC& t) { return t.tradeNo == "T1"; });
+    ASSERT_NE(t1, trades.end());
+    PDE_Manager manager(source.toStdString(), 20240102, 1);
+    TradeEval_OTC* record = manager.AddTrade(*t1);
+    ASSERT_NE(record, nullptr);
+    LoadMarketParams(*record, source.toStdString(), 20240102, std::nan(""));
+    PricingResult read;
+    ASSERT_TRUE(manager.ReadTrade(*record, 10, read));
+    const double count = 100000 * (read.price - 0.5);
+    const pdetest::BlackScholes call{10, 10, 0.025, 0.01, 0.2303, record->yearsLeft};
+    EXPECT_NEAR(read.price, call.Call(), 1e-6);
+
+    const double volatility = DeskVolatility(QStringLiteral("T1"), 20240102);
+    EXPECT_NEAR(volatility, 0.2303, 1e-12);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    CloseOutInput in = Input("100000");
+    in.date = QStringLiteral("20240102");
+    in.price = QStringLiteral("10");
+    in.volatility = StoredNumberText(volatility);
+    ASSERT_TRUE(CloseOutBookedTrade(in));
+    const QStringList rows =
+        db->Rows(QStringLiteral("select TerminationPL, CurrentNotionalAmt from termination_info where TradeID = 'T1'"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_NEAR(rows[0].section(QLatin1Char('|'), 0, 0).toDouble(), count, 0.5) << rows[0].toStdString();
+    EXPECT_EQ(rows[0].section(QLatin1Char('|'), 1, 1).toDouble(), 0.0);
+}
+
 TEST_P(CloseOut, BoughtAndSoldCountTheirValueAsTheBooksDo)
 {
     ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier select 'T4', ParamName, ParamValue from "
@@ -263,11 +510,14 @@ TEST_P(CloseOut, RefusalsWriteNothing)
         const char* trade;
         const char* date;
         const char* text;
+        const char* failing = nullptr;  // a read made to fail
     } cases[] = {
         {"no_structure", "T2", "20240301", "T2无结构，请检查"},
         {"after_maturity", "T1", "20240703", "'终止日期'不可大于结构中的到期日:20240702"},
         // Saved by hand in the entry window: a stored leg row, no parameter rows.
         {"no_parameters", "T3", "20240301", "T3无期权参数，不能在此了结，请在“场外期权交易信息”窗口中了结"},
+        // Rows that cannot be read are not rows that are not there.
+        {"parameters_unread", "T1", "20240301", "T1期权参数读取失败，未了结", "from option_structure_tier"},
     };
     ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('T3','10.0000','','','','香草','',"
                                         "'0.0000','0.0000','50000.00','0.50',0.2500)")));
@@ -277,7 +527,11 @@ TEST_P(CloseOut, RefusalsWriteNothing)
         CloseOutInput in = Input("10");
         in.tradeId = QString::fromLatin1(c.trade);
         in.date = QString::fromLatin1(c.date);
+        std::unique_ptr<TestDb::FailingReads> failing;
+        if (c.failing)
+            failing = std::make_unique<TestDb::FailingReads>(QStringList{QString::fromLatin1(c.failing)});
         EXPECT_FALSE(CloseOutBookedTrade(in)) << c.name;
+        failing.reset();
         ASSERT_EQ(dialogs.Seen().size(), 1u) << c.name;
         EXPECT_EQ(dialogs.Seen()[0].title, QStringLiteral("错误")) << c.name;
         EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8(c.text)) << c.name;
@@ -341,6 +595,29 @@ TEST_P(CloseOut, WithoutItsMarketInputsTheProfitIsUnknownAndToldWhy)
                                      .arg(QString::fromUtf8(c.dropRow))));
         }
     }
+}
+
+// A close-out whose read of the trade's option_structure row fails records
+// nothing, from the list as from the entry window: its profit would be
+// valued without the booked premium (the entry window's stored unknown).
+TEST_P(CloseOut, AFailedReadOfTheStructureRecordsNothing)
+{
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    CloseOutInput entry = Input("100");
+    entry.remainingQuantity = entry.currentNotional = QString();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    {
+        TestDb::FailingReads away({QStringLiteral("from option_structure where")});
+        EXPECT_FALSE(CloseOutBookedTrade(Input("1000")));
+        EXPECT_FALSE(CloseOutFromEntry(entry, leg, QStringLiteral("10")));
+        EXPECT_GE(away.Failed(), 2);
+    }
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("T1结构读取失败，未了结"));
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("T1结构读取失败，未了结"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationQty from termination_info")), QStringList());
 }
 
 // Only a valued close-out stores a profit. A structure no pricer knows, or a
@@ -476,6 +753,37 @@ TEST_P(CloseOut, FromTheEntryWindowUsesTheHeldLegAndTheFormPrice)
     EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("'终止名义数量'不可大于存续名义数量:99900"));
 }
 
+// The entry window's 了结 after the maturity (20240702) is refused as the
+// close-out window refuses it, nothing written (it stored 了结损益 NULL); an
+// empty trade number is refused in both (it read every trade's rows).
+TEST_P(CloseOut, TheEntryWindowRefusesADateAfterTheMaturityAndNoTradeNumber)
+{
+    OptionStructure leg;
+    ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+    ScriptedDialogs dialogs;
+    CloseOutInput late = Input("100");
+    late.date = QStringLiteral("20240703");
+    dialogs.Button(QMessageBox::Ok);
+    EXPECT_FALSE(CloseOutFromEntry(late, leg, QStringLiteral("10")));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("'终止日期'不可大于结构中的到期日:20240702"));
+
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"0"});
+
+    // T1's close-out is no one else's.
+    dialogs.Button(QMessageBox::Ok);
+    ASSERT_TRUE(CloseOutBookedTrade(Input("100")));
+    CloseOutInput none = Input("100");
+    none.tradeId = QStringLiteral(" ");
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    EXPECT_FALSE(CloseOutFromEntry(none, leg, QStringLiteral("10")));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未指定交易编号"));
+    EXPECT_FALSE(CloseOutBookedTrade(none));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未指定交易编号"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info")), QStringList{"1"});
+    EXPECT_TRUE(QueryTerminationList(QString()).empty());
+    EXPECT_EQ(QueryTerminationList(QStringLiteral("T1")).size(), 1u);
+}
+
 // A 6.66 stock: the premium is 0.666 a share, and a close-out of a million
 // shares multiplies every digit of it (two decimals were 4,000 off). On the
 // maturity date the option is worth its intrinsic value, so the profit is
@@ -561,6 +869,15 @@ protected:
         TodaysFixing::ForgetReadCloses();
         producttest::TradeDb::TearDown();
     }
+    // The stored closes of the underlying by date, none read before.
+    static void UseCloses(std::map<int, double> closes)
+    {
+        TodaysFixing::SetCloseSource([closes = std::move(closes)](std::int64_t, std::int32_t date) {
+            const auto it = closes.find(date);
+            return it == closes.end() ? std::nan("") : it->second;
+        });
+        TodaysFixing::ForgetReadCloses();
+    }
     void Book(const char* trade, const std::vector<std::pair<const char*, const char*>>& terms,
               const char* structure, const char* premiumPerUnit)
     {
@@ -627,14 +944,9 @@ TEST_P(CloseOutObserved, ATradeKnockedInOrOutAtAStoredCloseIsClosedOutAtTheValue
          {{"结构", "敲入"}, {"方向", "看涨"}, {"行权价", "100"}, {"敲入障碍价", "90"}, {"到期未敲入补偿", "0"},
           {"敲入方向", "向下"}},
          "敲入", "1.5");
-    const std::map<int, double> closes{{20240304, 100}, {20240305, 104}, {20240306, 74}, {20240307, 80},
-                                       {20240308, 85}};
-    TodaysFixing::SetCloseSource([closes](std::int64_t, std::int32_t date) {
-        const auto it = closes.find(date);
-        return it == closes.end() ? std::nan("") : it->second;
-    });
+    UseCloses({{20240304, 100}, {20240305, 104}, {20240306, 74}, {20240307, 80},
+               {20240308, 85}});
     SetClock clock(20240311, 10 * 3600 * 1000);
-    TodaysFixing::ForgetReadCloses();
 
     // By hand: the knock-out's payment.
     EXPECT_NEAR(CloseOutAt95("S2"), 1000 * (100 * (1 + 0.15 * 45 / 260) - 100), 0.005);
@@ -676,10 +988,11 @@ TEST_P(CloseOutObserved, ATradeKnockedInOrOutAtAStoredCloseIsClosedOutAtTheValue
     EXPECT_NEAR(CloseOutAt95("S1"), 1000 * (knockedIn.price - 100), 0.01);
 }
 
-// Closes that cannot be read say nothing of a knock-in: the close-out is stored
-// with its profit unknown (null) and says why, never valued as a trade never
-// knocked in.
-TEST_P(CloseOutObserved, ClosesThatCannotBeReadLeaveTheProfitUnknown)
+// Closes that cannot be read say nothing of a knock-in: the close-out is
+// refused and says why, nothing written (it was stored with its profit
+// unknown for good), never valued as a trade never knocked in. Readable
+// again, it closes out.
+TEST_P(CloseOutObserved, ClosesThatCannotBeReadRefuseTheCloseOut)
 {
     Book("S1",
          {{"结构", "雪球"}, {"敲入障碍价", "75"}, {"敲出票息", "0.15"}, {"已经敲入", "否"}, {"敲出障碍价", "105"},
@@ -689,17 +1002,106 @@ TEST_P(CloseOutObserved, ClosesThatCannotBeReadLeaveTheProfitUnknown)
     TodaysFixing::ForgetReadCloses();
     ASSERT_TRUE(db->Exec(QStringLiteral("drop table daily_quote")));
     ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    CloseOutInput in = Input("1000");
+    in.tradeId = QStringLiteral("S1");
+    in.date = QStringLiteral("20240311");
+    in.price = QStringLiteral("95");
+    in.volatility = QStringLiteral("0.2");
+    EXPECT_FALSE(CloseOutBookedTrade(in));
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("S1未了结，未写入：交易方向或敲入敲出状态未能读取"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info where TradeID = 'S1'")),
+              QStringList{"0"});
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision")), QStringList{"0"});
+}
+
+// A trade the desk's observation row of the day before marks knocked out
+// (105/107/134 leave it out that day) is ended by booking its termination:
+// where the stored closes knocked it out (104 on 20240305 against 103) it is
+// closed out at its knock-out's payment, 100 x (1 + 15 % x 45 / 260) a unit,
+// as the books value it on the other days; where they did not (105 never
+// reached) the payment is not known, and the close-out is refused, says why,
+// and writes nothing. Both were refused; before that both were valued live.
+TEST_P(CloseOutObserved, ATradeAnObservationRowKnocksOutIsClosedOutAtItsPayment)
+{
+    const struct
+    {
+        const char* trade;
+        const char* knockOut;
+        double pl;  // NaN: refused
+    } cases[] = {{"S2", "103", 1000 * (100 * (1 + 0.15 * 45 / 260) - 100)},  // 2,596.15
+                 {"S1", "105", std::nan("")}};
+    UseCloses({{20240304, 100}, {20240305, 104}, {20240306, 98}, {20240307, 97},
+               {20240308, 96}});
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trade);
+        const QString trade = QString::fromLatin1(c.trade);
+        Book(c.trade,
+             {{"结构", "雪球"}, {"敲入障碍价", "75"}, {"敲出票息", "0.15"}, {"已经敲入", "否"},
+              {"敲出障碍价", c.knockOut}, {"敲出观察日", "20240305_20240502_20240603_20240702"}},
+             "雪球", "100");
+        // The desk's row of the day before (Friday 8 March) marks it 已敲出.
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into observation_state (tradeid, date, KnockedOut) "
+                                            "values ('%1', '20240308', '是')")
+                                 .arg(trade)));
+        std::vector<Trade_OTC> loaded;
+        ASSERT_TRUE(LoadOTCTrades(1, loaded));
+        EXPECT_TRUE(std::none_of(loaded.begin(), loaded.end(),
+                                 [&](const Trade_OTC& t) { return t.tradeNo == c.trade; }))
+            << "the risk windows leave it out that day";
+        if (!std::isnan(c.pl)) {
+            EXPECT_NEAR(CloseOutAt95(c.trade), c.pl, 0.005);
+            continue;
+        }
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in = Input("1000");
+        in.tradeId = trade;
+        in.date = QStringLiteral("20240311");
+        in.price = QStringLiteral("95");
+        in.volatility = QStringLiteral("0.2");
+        EXPECT_FALSE(CloseOutBookedTrade(in));
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text,
+                  trade + QStringLiteral("未了结，未写入：观察记录已标记敲出，但已存收盘价未触发敲出，敲出应付金额"
+                                         "无法确定；请先核对日行情中该交易标的的收盘价"));
+        EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from termination_info where TradeID = '%1'").arg(trade)),
+                  QStringList{"0"});
+    }
+}
+
+// A knock-in the system recorded at a close of 74 on 20240306, a close since
+// corrected to 80 (the barrier 75 never reached): the close-out's read marks the
+// row undone and says so on screen before its own box (it told only the log).
+TEST_P(CloseOutObserved, AKnockInTheCloseOutUndoesIsSaidOnScreen)
+{
+    Book("S1",
+         {{"结构", "雪球"}, {"敲入障碍价", "75"}, {"敲出票息", "0.15"}, {"已经敲入", "否"}, {"敲出障碍价", "105"},
+          {"敲出观察日", "20240305_20240502_20240603_20240702"}},
+         "雪球", "100");
+    ASSERT_TRUE(db->Exec(QStringLiteral(
+        "insert into observation_state (tradeid, date, ObservationType, KnockedOut, KnockedIn, Status, Operator, "
+        "ClosePrice) values ('S1', '20240306', '敲入', '否', '是', '收盘敲入', '系统', 74)")));
+    UseCloses({{20240304, 100}, {20240305, 101}, {20240306, 80}, {20240307, 80},
+               {20240308, 85}});
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     CloseOutInput in = Input("1000");
     in.tradeId = QStringLiteral("S1");
     in.date = QStringLiteral("20240311");
     in.price = QStringLiteral("95");
     in.volatility = QStringLiteral("0.2");
-    ASSERT_TRUE(CloseOutBookedTrade(in));
+    in.remainingQuantity = QStringLiteral("10000");
+    in.currentNotional = QStringLiteral("1000000");
+    EXPECT_TRUE(CloseOutBookedTrade(in));
     ASSERT_EQ(dialogs.Seen().size(), 2u);
-    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("了结损益未计算：\n交易方向或敲入敲出状态未能读取"));
-    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationPL from termination_info where TradeID = 'S1'")),
-              QStringList{"NULL"});
+    EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("成交S1：20240306的收盘价由74更正为80，该日的敲入已撤销"));
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
+    EXPECT_EQ(db->Rows(QStringLiteral("select Status from observation_state where tradeid = 'S1'")),
+              QStringList{QStringLiteral("敲入撤销")});
 }
 
 VELK_PRODUCT_BACKENDS(CloseOutObserved);

@@ -425,4 +425,63 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase{"BothSettledDay1", 20210602, 20210601, 20210601, "20210601", nullptr}),
     [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
 
+// Every difference of the two sides' futures funds is coloured, a small one
+// too: the counter charging a close of an earlier day's IF contract at 3,500
+// the close-today rate (1,050,000 x 0.0003 = 315.00 where 0.00005 gives
+// 52.50) is 262.50 short, green; a late settlement the counter missed
+// (8 points x 200 = 1,600) is over, red. What rounds to 0.00 is none. Both
+// sides settled at one close, so the difference is one of the books.
+struct ColourCase
+{
+    const char* name;
+    double systemBalance;  // the counter's is 2,000,000.00
+    const char* shown;
+    int colour;  // Qt::red, Qt::green, 0: none
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DifferenceColours : public Reconciliation, public ::testing::WithParamInterface<ColourCase>
+{
+};
+
+TEST_P(DifferenceColours, EveryDifferenceIsColoured)
+{
+    const ColourCase& c = GetParam();
+    AccountManager* store = AccountManager::Instance();
+    Fund system;
+    system.Account = kAccount;
+    system.AccountType = AT_Futures;
+    system.InitialEquity = system.Balance = system.Available = system.DynamicEquity = c.systemBalance;
+    store->LocalAccounts().SetFund(system);
+    NoteSettledDay(kAccount, 20210601);
+    Fund counter;
+    counter.SettledDay = 20210601;
+    counter.Account = kAccount;
+    counter.AccountType = AT_Futures;
+    counter.InitialEquity = counter.Balance = counter.Available = counter.DynamicEquity = 2000000;
+    ASSERT_TRUE(store->CounterAccounts().AddFund(counter));
+
+    window->on_pushButton_compare_clicked();
+    QTableWidget* funds = window->tableWidget_fund;
+    ASSERT_EQ(funds->rowCount(), 1);
+    EXPECT_EQ(Cell(funds, 0, 4), QString::fromUtf8(c.shown));
+    if (c.colour == 0)
+        EXPECT_EQ(funds->item(0, 4)->background().style(), Qt::NoBrush);
+    else
+        EXPECT_EQ(funds->item(0, 4)->background().color(), QColor(static_cast<Qt::GlobalColor>(c.colour)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DifferenceColours,
+    ::testing::Values(ColourCase{"CloseTodayFeeCharged", 2000262.50, "-262.50", Qt::green},
+                      ColourCase{"LateSettlementMissed", 1998400.00, "1,600.00", Qt::red},
+                      ColourCase{"OneCent", 1999999.99, "0.01", Qt::red},
+                      ColourCase{"AboveAThousand", 2001500.00, "-1,500.00", Qt::green},
+                      ColourCase{"NoiseIsNone", 2000000.004, "0.00", 0}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -72,6 +72,17 @@ QStringList TableRows(const QTableWidget* table, int columns)
     return rows;
 }
 
+// A date as the desk's clock takes it (yyyyMMdd), a time of day in ms of the day.
+int32_t Ymd(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyyMMdd")).toInt();
+}
+
+int32_t At(int hour, int minute)
+{
+    return (hour * 60 + minute) * 60 * 1000;
+}
+
 // The run command's demo desk: a workstation database made as run.sh makes it
 // (the demo user's account 10001, the desk's books 10002 and 20001 with their
 // trades and margins), a desk server with its demo counter, the start's
@@ -99,7 +110,7 @@ protected:
             QJsonObject reply;
             const QString table = QStringLiteral("secu_basic_info");
             ASSERT_TRUE(NetTest::RequestTable(
-                sync, table, SyncStatement(table, SyncStartPoint(table, QDate::currentDate()), kSyncRowLimit),
+                sync, table, SyncStatement(table, SyncStartPoint(table, QDate::currentDate()).value(), kSyncRowLimit),
                 &reply));
             QStringList out;
             ASSERT_TRUE(SaveServerTableData(reply, out)) << out.join(' ').toStdString();
@@ -435,6 +446,16 @@ protected:
             }
         }
         QSqlDatabase::removeDatabase(connection);
+    }
+
+    // IF's night session on both sides, the workstation started again; the
+    // IF future it trades.
+    void StartWithNightSession(const DemoQuote*& future)
+    {
+        ASSERT_NO_FATAL_FAILURE(NightSessionOnBothSides());
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
+        future = DemoIndexFuture("000300.SH");
+        ASSERT_NE(future, nullptr);
     }
 
     // The futures fund of 10002 as the counter answered the last query.
@@ -1419,18 +1440,14 @@ TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
     while (!(DemoOpenDay(day1) && DemoOpenDay(nextOpen(day1)) && (day1.dayOfWeek() == Qt::Friday) == friday))
         day1 = day1.addDays(1);
     const QDate day2 = day1.addDays(1);
-    const auto ymd = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")).toInt(); };
-    const auto at = [](int hour, int minute) { return (hour * 60 + minute) * 60 * 1000; };
-    SetClock clock(ymd(day1), at(10, 0));
-    ASSERT_NO_FATAL_FAILURE(NightSessionOnBothSides());
-    ASSERT_NO_FATAL_FAILURE(StartAgain());
-    const DemoQuote* future = DemoIndexFuture("000300.SH");
-    ASSERT_NE(future, nullptr);
+    SetClock clock(Ymd(day1), At(10, 0));
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithNightSession(future));
     const QString code = QString::fromUtf8(future->code).left(6);
     ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3400, c.dayLots), OS_Filled);
     QueryAndCompare(6, 3);
     ASSERT_NO_FATAL_FAILURE(StoreClose(day1, future->code, 3500));
-    MoveClockTo(ymd(day1), at(21, 30));
+    MoveClockTo(Ymd(day1), At(21, 30));
     if (c.nightCloses)
         ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Sell, OF_Close, 3530, 1), OS_Filled);
     else
@@ -1438,12 +1455,12 @@ TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
     QueryAndCompare(6, 3);
     ASSERT_EQ(CounterHolding("多仓投机", code), QString::number(c.held));
 
-    SetToday(ymd(day2));
+    SetToday(Ymd(day2));
     if (friday) {
-        MoveClockTo(ymd(day2), at(10, 0));
+        MoveClockTo(Ymd(day2), At(10, 0));
         DeskDay::Instance().Check();  // the desk's watch sees the date move on
     } else {
-        MoveClockTo(ymd(day2), at(9, 0));
+        MoveClockTo(Ymd(day2), At(9, 0));
         ASSERT_NO_FATAL_FAILURE(StartAgain());
     }
     QueryAndCompare(6, 3);
@@ -1462,7 +1479,7 @@ TEST_P(DemoCounterNight, ANightFillIsTheNextTradingDaysOnBothSides)
     const int row = FuturesFundRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(Cell(window->tableWidget_fund, row, 4), "0.00");
-    EXPECT_EQ(Cell(window->tableWidget_fund, row, 9), QString::number(ymd(day1))) << "day 1 settled on both sides";
+    EXPECT_EQ(Cell(window->tableWidget_fund, row, 9), QString::number(Ymd(day1))) << "day 1 settled on both sides";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1472,6 +1489,38 @@ INSTANTIATE_TEST_SUITE_P(
                       NightCase{"AWeekdaysNightClose", false, 2, true, 3059898, 3068845.05, 126000, 1},
                       NightCase{"AFridayNightsCloseOnSaturday", true, 2, true, 3059898, 3068845.05, 126000, 1}),
     [](const ::testing::TestParamInfo<NightCase>& info) { return info.param.name; });
+
+// The counter's answer to a night fill goes to the fill's own record: the
+// fill made at 21:30 of day 1 is kept under day 2 (its trading day), and once
+// the counter holds it a restart of the workstation that evening sends it no
+// more (kept under day 1, the answer would miss the record and the next
+// login would send the fill again).
+TEST_F(DemoCounter, TheAnswerToANightFillGoesToItsOwnRecord)
+{
+    QDate day1 = QDate::currentDate();
+    while (!(DemoOpenDay(day1) && DemoOpenDay(day1.addDays(1)) && day1.dayOfWeek() != Qt::Friday))
+        day1 = day1.addDays(1);
+    SetClock clock(Ymd(day1), At(10, 0));
+    const DemoQuote* future = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithNightSession(future));
+    MoveClockTo(Ymd(day1), At(21, 30));
+    desk.Server().ClearReceived();
+    ASSERT_EQ(FillOnExchange(10002, future->instrument, Side_Buy, OF_Open, 3520, 1), OS_Filled);
+    QueryAndCompare(6, 3);
+    ASSERT_EQ(ReceivedFills().size(), 1u) << "the night fill told the counter once";
+
+    desk.Server().ClearReceived();
+    MoveClockTo(Ymd(day1), At(21, 40));
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    QueryAndCompare(6, 3);
+    EXPECT_TRUE(ReceivedFills().empty()) << "the answered night fill went again at the next login";
+    QSqlQuery kept(GetDatabase()->Connection());
+    ASSERT_TRUE(kept.exec(QStringLiteral("select TradeDate, ForCounter from sim_day_trade")));
+    ASSERT_TRUE(kept.next());
+    EXPECT_EQ(kept.value(0).toInt(), Ymd(day1.addDays(1))) << "kept under its trading day";
+    EXPECT_EQ(kept.value(1).toInt(), 2) << "answered";
+    EXPECT_FALSE(kept.next());
+}
 
 } // namespace
 
@@ -1556,12 +1605,18 @@ TEST_F(DemoCounter, AFillMadeWhileTheLinkWasDownGoesUnderItsOwnUserAfterAnotherL
                                     std::make_tuple(ymd(day1), waited, 1, QStringLiteral("demo"))}));
 
     // demo logs in again: the fill goes, once, and the counter answers it.
+    // Its row reads answered, or is gone already when the answer came before
+    // this login's start cleared the day before's answered rows.
     desk.Server().ClearReceived();
+    mark = NetTest::Log::Mark();
     ASSERT_NO_FATAL_FAILURE(LogInAgain("demo", "demo123"));
+    ASSERT_TRUE(NetTest::Log::WaitFor(mark, QStringLiteral("The counter holds local fill %1").arg(waited)))
+        << "answered";
     ASSERT_TRUE(PumpUntil([&] {
-        return KeptForCounter() == std::vector<std::tuple<int, int, int, QString>>{
-                                       std::make_tuple(ymd(day1), waited, 2, QStringLiteral("demo"))};
-    })) << "answered";
+        const auto rows = KeptForCounter();
+        return rows.empty() || rows == std::vector<std::tuple<int, int, int, QString>>{
+                                           std::make_tuple(ymd(day1), waited, 2, QStringLiteral("demo"))};
+    })) << "answered, not waiting";
     EXPECT_EQ(ReceivedFills(), (std::vector<int32_t>{waited}));
     QueryAndCompare(6, 2);
     EXPECT_EQ(CounterHolding("股票", "600000"), "1,300");

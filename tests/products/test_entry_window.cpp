@@ -1,9 +1,11 @@
 #include "tests/products/ProductTestSupport.h"
 
 #include "pricing/params/OptionStructure.h"
+#include "pricing/params/TradeQuantity.h"
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "products/CloseOut.h"
+#include "products/EntryTrade.h"
 #include "products/PanelInputTradeOptionOTC.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
@@ -13,6 +15,7 @@
 #include "app/DatabaseManager.h"
 #include "support/CutProxy.h"
 #include "support/OtherDesk.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -109,6 +112,37 @@ TEST_P(EntryWindow, IsTheOneInstance)
     EXPECT_EQ(GetPanel(133), window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("场外期权交易信息"));
     EXPECT_EQ(window->lineEdit_annualFactor->text().isEmpty(), true);  // the reset empties it
+}
+
+// A read of the trade's stored records that fails (its side row, its deal
+// row, its close-outs, its book) leaves no form half filled to be saved over
+// the trade (a book or counterparty at its default): the form and the
+// parameter table are emptied and the window says 读取失败. Read again, the
+// form holds the stored trade (book 8, CP01).
+TEST_P(EntryWindow, AFailedReadOfTheStoredRecordsLeavesNoFormToSave)
+{
+    const char* reads[] = {"from transaction_asso_info", "from transaction_info", "from termination_info",
+                           "from book "};
+    for (const char* read : reads) {
+        SCOPED_TRACE(read);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        {
+            TestDb::FailingReads away({QString::fromLatin1(read)});
+            window->lineEdit_tradeId->setText(QStringLiteral("T1"));
+            window->on_pushButton_query_clicked();
+            EXPECT_GT(away.Failed(), 0);
+        }
+        EXPECT_EQ(window->tableWidget_param->rowCount(), 0);
+        EXPECT_NE(window->comboBox_book->currentText(), QStringLiteral("8"));
+        ASSERT_FALSE(dialogs.Seen().empty());
+        // The deal row is read first for its book: refused as unread.
+        EXPECT_TRUE(dialogs.Seen().back().text.contains(QStringLiteral("读取失败")))
+            << dialogs.Seen().back().text.toStdString();
+        LoadStored(QStringLiteral("T1"));
+        EXPECT_EQ(window->comboBox_book->currentText(), QStringLiteral("8"));
+        EXPECT_EQ(window->comboBox_counterparty->currentText(), QStringLiteral("CP01"));
+    }
 }
 
 TEST_P(EntryWindow, QueryAndTransferShowAStoredTrade)
@@ -930,6 +964,56 @@ TEST_P(EntryWindow, QueryThenSaveKeepsTheTrade)
     EXPECT_EQ(stored(), before);
 }
 
+// T1 stored as a 百分比 leg: strike 100 (% of the initial price 10) and
+// premium 5 (% of the notional 1,000,000 = 50,000, the stored amount). 查询
+// shows the strike as the price 10 and 保存 with nothing changed keeps both
+// rows (it showed 100 and wrote 100 / 10 x 100 = 1000, and the premium as the
+// amount 50000.00); a typed premium of 60,000 is stored as 6 (%).
+TEST_P(EntryWindow, AStoredPercentLegKeepsItsStrikeAndPremiumThroughQueryAndSave)
+{
+    for (const QString& sql :
+         {QStringLiteral("insert into option_structure_tier values ('T1', '价格模式', '百分比')"),
+          QStringLiteral("insert into option_structure_tier values ('T1', '权利金', '5')"),
+          QStringLiteral("update option_structure_tier set ParamValue = '100' where TradeID = 'T1' and "
+                         "ParamName = '行权价'"),
+          QStringLiteral("update option_structure set ExercisePrice = 10 where TradeID = 'T1'")})
+        ASSERT_TRUE(db->Exec(sql)) << sql.toStdString();
+    const auto terms = [&] {
+        return db->Rows(QStringLiteral("select ParamName, ParamValue from option_structure_tier where TradeID = 'T1' "
+                                       "and ParamName in ('行权价', '权利金', '价格模式') order by ParamName")) +
+               db->Rows(QStringLiteral("select ExercisePrice, InitialValue from option_structure where TradeID = 'T1'"));
+    };
+    const QStringList before = terms();
+    const struct
+    {
+        const char* typedPremium;  // nullptr: left as shown
+        const char* storedPercent;
+    } cases[] = {{nullptr, "5"}, {"60000", "6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedPercent);
+        window->lineEdit_tradeId->setText(QStringLiteral("T1"));
+        window->on_pushButton_query_clicked();
+        EXPECT_EQ(window->lineEdit_strike->text(), QStringLiteral("10"));
+        EXPECT_EQ(window->lineEdit_premium->text(), QStringLiteral("50000"));
+        if (c.typedPremium)
+            window->lineEdit_premium->setText(QString::fromLatin1(c.typedPremium));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("T1期权结构已更新！"));
+        if (!c.typedPremium) {
+            EXPECT_EQ(terms(), before);
+            continue;
+        }
+        OptionStructure leg;
+        ASSERT_TRUE(LoadOptionStructure(QStringLiteral("T1"), leg));
+        EXPECT_EQ(leg.GetParam(QStringLiteral("行权价")), QStringLiteral("100"));
+        EXPECT_EQ(leg.GetParam(QStringLiteral("权利金")), QString::fromLatin1(c.storedPercent));
+        EXPECT_DOUBLE_EQ(LegPremiumAmount(leg), 60000.0);
+    }
+}
+
 // T1 bought, edited to 卖 with a later expiry and a notional of 800,000: the
 // deal row 105 reads the side from, the structure row and the parameter rows
 // 组合定价 loads the leg from all say so (only the deal row did). The update
@@ -1101,6 +1185,38 @@ TEST_P(EntryWindow, TheRefreshStopsWhileTheWindowIsHidden)
         << window->lineEdit_lastPrice->text().toStdString();
     window->close();
     TickStore::SetInstance(nullptr);
+}
+
+// A typed premium of 60,000 on 1,000,000 goes to the leg's 权利金 row in its
+// units: 60000 in a price leg, 6 (%) in a 百分比 leg. A leg that could not be
+// read has no known units: its row is left (it was written as the amount
+// 60000, which a 百分比 leg reads as 60,000 % of the notional).
+TEST(EntryParamUpdates, ThePremiumGoesInTheLegsUnitsOrNotAtAll)
+{
+    EntryForm form;
+    form.tradeId = QStringLiteral("T1");
+    form.notional = QStringLiteral("1,000,000");
+    form.premium = QStringLiteral("60,000");
+    OptionStructure price;
+    OptionStructure percent;
+    percent.SetParam(QStringLiteral("价格模式"), QStringLiteral("百分比"));
+    const struct
+    {
+        const char* name;
+        const OptionStructure* stored;
+        const char* premium;  // empty: no update of the row
+    } cases[] = {{"price leg", &price, "60000"}, {"percent leg", &percent, "6"}, {"unread leg", nullptr, ""}};
+    for (const auto& c : cases) {
+        const QStringList sqls = EntryParamUpdateSqls(form, c.stored);
+        const QStringList premium = sqls.filter(QStringLiteral("'权利金'"));
+        if (!*c.premium) {
+            EXPECT_TRUE(premium.isEmpty()) << c.name << ": " << premium.join(' ').toStdString();
+            continue;
+        }
+        ASSERT_EQ(premium.size(), 1) << c.name;
+        EXPECT_TRUE(premium[0].contains(QStringLiteral("set ParamValue = '%1'").arg(QLatin1String(c.premium))))
+            << c.name << ": " << premium[0].toStdString();
+    }
 }
 
 VELK_PRODUCT_BACKENDS(EntryWindow);

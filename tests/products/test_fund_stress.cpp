@@ -7,6 +7,7 @@
 #include "stores/AccountManager.h"
 #include "stores/OpenDiskInfoLog.h"
 #include "stores/SecuInfo.h"
+#include "support/FailingReads.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,41 @@ TEST_P(FundStressDb, OnlyTheUsersProductsAreStressed)
         std::vector<int32_t> order = scenario.order;
         std::sort(order.begin(), order.end());
         EXPECT_EQ(order, c.accounts) << c.user;
+    }
+}
+
+// A read of the stress that fails (the funds report, the stock positions or
+// the futures funds) is no product without repos or futures (no risk): the
+// scenario holds no line and its row says 读取失败; the scenario added once
+// the database answers reads as ScenariosAddAndClear's (product 8, 3,000 of
+// one-day repos).
+TEST_P(FundStressDb, AFailedReadIsNoStressWithoutPositions)
+{
+    FeeMarginStore margins;
+    margins.LoadMargins();
+    auto* window = qobject_cast<PanelFundStress*>(GetPanel(116));
+    ASSERT_NE(window, nullptr);
+    QTreeWidget* tree = window->treeWidget;
+    window->dateEdit->setDate(QDate(2024, 1, 5));
+    const char* reads[] = {"book_clear", "select * from position_stock", "select * from fund_account_fut_opt"};
+    for (const char* read : reads) {
+        SCOPED_TRACE(read);
+        window->on_pushButton_clear_clicked();
+        {
+            TestDb::FailingReads away({QString::fromLatin1(read)});
+            const StressScenario scenario = FundStress::BuildScenario(QDate(2024, 1, 5), 0.05, 0.12);
+            EXPECT_FALSE(scenario.whole);
+            EXPECT_TRUE(scenario.lines.empty());
+            window->on_pushButton_add_clicked();
+            EXPECT_GT(away.Failed(), 0);
+        }
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral("读取失败"));
+        EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+        window->on_pushButton_add_clicked();
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        ASSERT_EQ(tree->topLevelItem(1)->childCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(5), QStringLiteral("3,000"));
     }
 }
 

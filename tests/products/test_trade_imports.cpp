@@ -5,6 +5,7 @@
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductPanels.h"
 #include "stores/AccountManager.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -265,6 +266,24 @@ TEST_P(TradeImports, ATermPastTheCalendarIsNotBookedAndNamed)
     EXPECT_EQ(dialogs.Seen()[1].text,
               QStringLiteral("以下成交未导入:\nS2：到期日20350102晚于交易日历的最后一日20291231，无法计算剩余交易日"));
     EXPECT_EQ(Booked(QStringLiteral("TradeID")), QStringList{QStringLiteral("S1")});
+}
+
+// A trade whose stored rows cannot be read may be booked already: it is
+// named as not imported, not booked again as new.
+TEST_P(TradeImports, ATradeWhoseRowsCannotBeReadIsNotBookedAgain)
+{
+    const QByteArray terms = ",买,雪球,600000.SH,1000000,10,103,80,0.2,0.2,0,0,0,20240102,20250102,0.3,20240202_20240304\n";
+    const QString path = producttest::WriteFile(dir.path(), QStringLiteral("snowball.csv"), Gbk("客户甲,8,S1") + terms);
+    ScriptedDialogs dialogs;
+    dialogs.Files({path}).Button(QMessageBox::Ok);
+    {
+        TestDb::FailingReads failing({"from option_structure_tier where"});
+        window->on_pushButton_snowball_clicked();
+        EXPECT_GE(failing.Failed(), 1);
+    }
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("以下成交未导入:\nS1：读取失败，未导入"));
+    EXPECT_EQ(Booked(QStringLiteral("TradeID")), QStringList());
 }
 
 // A number that is no book (trader1's trading account 10001, no row of the

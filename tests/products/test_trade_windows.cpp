@@ -6,6 +6,8 @@
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
+#include "products/PanelTradeOTC_Draft.h"
+#include "products/PanelTradeOptionOTC.h"
 #include "products/ProductStore.h"
 #include "products/TradeListQuery.h"
 #include "products/TradeOptionList.h"
@@ -13,6 +15,7 @@
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
 #include "support/LayoutFit.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
@@ -50,6 +53,19 @@ int RowOf(const QTableWidget* table, const QString& tradeId)
 }
 
 using producttest::ParamTableStandIn;
+
+// The window's query while `read` fails: its list says 读取失败 in one row.
+template <class Window>
+void ExpectQueryFailsUnder(Window* window, const QTableWidget* list, const char* read)
+{
+    {
+        TestDb::FailingReads away({QString::fromLatin1(read)});
+        window->on_pushButton_query_clicked();
+        EXPECT_GT(away.Failed(), 0);
+    }
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 0), QStringLiteral("读取失败"));
+}
 
 class TradeWindows : public producttest::TradeDb
 {
@@ -204,6 +220,109 @@ TEST_P(TradeWindows, TheOptionListAndAProductsTradesShowOnlyTheUsersBooks)
     }
 }
 
+// A read of the trade list that fails (the books, the trades, a trade's
+// terms) is no list of nothing stored: the list says 读取失败 in one row
+// across it; so do the close-outs of the shown trade, the draft box and the
+// option list (whose rows stay as they were). A stored trade whose book
+// could not be read is not shown or edited. Read again, each lists T1.
+TEST_P(TradeWindows, AFailedReadSaysSoInsteadOfAnEmptyList)
+{
+    auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
+    ASSERT_NE(window, nullptr);
+    QTableWidget* list = window->tableWidget_trade;
+    const char* reads[] = {"select * from book ;", "FROM transaction_info", "from option_structure_tier"};
+    for (const char* read : reads) {
+        SCOPED_TRACE(read);
+        ASSERT_NO_FATAL_FAILURE(ExpectQueryFailsUnder(window, list, read));
+        EXPECT_EQ(RowOf(list, QStringLiteral("T1")), -1);
+        window->on_pushButton_query_clicked();
+        EXPECT_EQ(list->rowCount(), 2);
+        EXPECT_GE(RowOf(list, QStringLiteral("T1")), 0);
+    }
+
+    ParamTableStandIn standIn;
+    list->setCurrentCell(RowOf(list, QStringLiteral("T1")), 6);
+    {
+        TestDb::FailingReads away({QStringLiteral("from termination_info")});
+        window->on_pushButton_structure_clicked();
+    }
+    ASSERT_EQ(window->tableWidget_termination->rowCount(), 1);
+    EXPECT_EQ(Cell(window->tableWidget_termination, 0, 0), QStringLiteral("读取失败"));
+
+    // The option list: the rows held stay, and the window says why none came.
+    std::vector<CounterpartyTradeReportRow> rows;
+    ASSERT_GT(TradeOptionList::QueryRows(rows, TradeOptionList::DefaultFilters(QDate(2026, 12, 15))), 0);
+    const size_t held = rows.size();
+    for (const char* read : {"A.TradeID", "select * from transaction_info ;"}) {
+        SCOPED_TRACE(read);
+        TestDb::FailingReads away({QString::fromLatin1(read)});
+        EXPECT_EQ(TradeOptionList::QueryRows(rows, TradeOptionList::DefaultFilters(QDate(2026, 12, 15))), -1);
+        EXPECT_EQ(rows.size(), held);
+    }
+    {
+        auto* options = qobject_cast<PanelTradeOptionOTC*>(GetPanel(36));
+        ASSERT_NE(options, nullptr);
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        TestDb::FailingReads away({QStringLiteral("select * from transaction_info ;")});
+        options->on_pushButton_query_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("读取失败"));
+    }
+
+    // A stored trade whose deal row could not be read is not the user's to see.
+    {
+        TestDb::FailingReads away({QStringLiteral("from transaction_info")});
+        EXPECT_EQ(StoredTradeRefusal(QStringLiteral("T1")), QStringLiteral("交易T1读取失败，不能查看或修改"));
+    }
+    EXPECT_EQ(StoredTradeRefusal(QStringLiteral("T1")), QString());
+}
+
+// The product window's lists: a failed read of the products or of a book's
+// trades and structures is told failed, not a product or a book without
+// trades (book 8 holds T1, a 香草).
+TEST_P(TradeWindows, TheProductListsTellAFailedRead)
+{
+    bool whole = false;
+    {
+        TestDb::FailingReads away({QStringLiteral("product_info")});
+        EXPECT_TRUE(ProductStore::QueryProducts(QString(), QDate(2000, 1, 1), QDate(2100, 1, 1), &whole).empty());
+        EXPECT_FALSE(whole);
+    }
+    for (const char* read : {"from transaction_info", "from option_structure "}) {
+        SCOPED_TRACE(read);
+        TestDb::FailingReads away({QString::fromLatin1(read)});
+        EXPECT_TRUE(ProductStore::QueryStructures(QStringLiteral("8"), &whole).empty());
+        EXPECT_FALSE(whole);
+        EXPECT_GT(away.Failed(), 0);
+    }
+    const std::vector<ProductStore::StructureCells> cells = ProductStore::QueryStructures(QStringLiteral("8"), &whole);
+    EXPECT_TRUE(whole);
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0][0], QStringLiteral("T1"));
+    EXPECT_EQ(cells[0][1], QStringLiteral("香草"));
+}
+
+// The draft box: a failed read of the draft numbers or of a draft's terms
+// says 读取失败 in place of the list.
+TEST_P(TradeWindows, TheDraftBoxSaysAFailedRead)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier (TradeID, ParamName, ParamValue) "
+                                        "values ('D1', '结构', '香草')")));
+    auto* window = qobject_cast<PanelTradeOTC_Draft*>(GetPanel(139));
+    ASSERT_NE(window, nullptr);
+    QTableWidget* list = window->tableWidget_trade;
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(Cell(list, 0, 14), QStringLiteral("香草"));
+    for (const char* read : {"SELECT DISTINCT TradeID", "select * from option_structure_tier "}) {
+        SCOPED_TRACE(read);
+        ASSERT_NO_FATAL_FAILURE(ExpectQueryFailsUnder(window, list, read));
+        window->on_pushButton_query_clicked();
+        ASSERT_EQ(list->rowCount(), 1);
+        EXPECT_EQ(Cell(list, 0, 14), QStringLiteral("香草"));
+    }
+}
+
 // A booked trade's number ("T20261214…" with its time) reads whole.
 TEST_P(TradeWindows, LongTradeNumbersReadWhole)
 {
@@ -248,7 +367,7 @@ TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)
         EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("未选中期权成交"));
     }
     ASSERT_TRUE(db->Exec(QStringLiteral("insert into termination_info values ('T1','TS1','平仓','20240201','10.5',"
-                                        "'0','100','6660000','999000','0.3','0','20240201','1','','','','')")));
+                                        "'0','100','666000','334000','0.3','0','20240201','1','','','','')")));
     list->setCurrentCell(RowOf(list, QStringLiteral("T1")), 6);
     window->on_pushButton_structure_clicked();
     ASSERT_EQ(standIn.legs.size(), 1u);
@@ -257,7 +376,7 @@ TEST_P(TradeWindows, StructureAndCloseOutsOfTheSelectedTrade)
     QTableWidget* closes = window->tableWidget_termination;
     ASSERT_EQ(closes->rowCount(), 1);
     // The closed notional reads with separators, as the P&L beside it.
-    const QStringList expected = {"TS1", "存续", "平仓", "20240201", "10.5", "6,660,000.00", "0.3", "0.00"};
+    const QStringList expected = {"TS1", "存续", "平仓", "20240201", "10.5", "666,000.00", "0.3", "0.00"};
     for (int c = 0; c < expected.size(); ++c)
         EXPECT_EQ(Cell(closes, 0, c), expected[c]) << "column " << c;
 
