@@ -2,7 +2,9 @@
 
 #include "app/AppSettings.h"
 #include "app/Facade.h"
+#include "app/records/SysInfo.h"
 #include "app/records/TradingRecords.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
@@ -29,6 +31,7 @@
 
 #include <QJsonObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -177,18 +180,76 @@ int ApplicationOTC_Client::InitAfterLogin()
     InitStructures();
 
     if (accounts) {
+        if (linesUser.isEmpty())
+            linesUser = accounts->UserName();
         accounts->SetUserName(GetUserName());
-        accounts->LoadAccounts();
-        ReloadAccountLines();
+        // The ids and records read here are read again with the lines while
+        // they are owed.
+        if (!accounts->LoadAccounts())
+            NoteLinesOwed();
+        else
+            ReloadAccountLines();
     }
     return 0;
 }
 
-void ApplicationOTC_Client::ReloadAccountLines()
+void ApplicationOTC_Client::NoteLinesOwed()
+{
+    const QString user = GetUserName();
+    // What is held is another user's (a change of user): the new user sees
+    // none of it while his own cannot be read.
+    const bool another = linesUser != user;
+    if (another && accounts) {
+        accounts->DropUserAccounts();
+        OTCClient::HandleAccountsReplaced();
+    }
+    linesUser = user;
+    if (!linesOwed || another) {
+        LOG_ERROR("The accounts, funds and positions of %s could not be read: the desk %s and reads them again "
+                  "in %d s",
+                  user.toUtf8().constData(), another ? "holds none of the user before's" : "keeps what it holds",
+                  kLinesRetrySeconds);
+        const QString text = QStringLiteral("%1的账户、资金与持仓读取失败，稍后重试").arg(user);
+        SysInfo info(SIS_PS, 5 /* 系统 */, ToLocal8(text).constData());
+        info.Level = SIL_Warning;
+        SysInfo::Post(info);
+    }
+    linesOwed = true;
+    if (!linesRetry) {
+        linesRetry.reset(new QTimer);
+        linesRetry->setInterval(kLinesRetrySeconds * 1000);
+        QObject::connect(linesRetry.get(), &QTimer::timeout, [this] { RetryOwedLines(); });
+    }
+    if (!linesRetry->isActive())
+        linesRetry->start();
+}
+
+bool ApplicationOTC_Client::RetryOwedLines()
+{
+    if (!linesOwed)
+        return true;
+    if (!accounts || !accounts->LoadAccounts())
+        return false;
+    return ReloadAccountLines();
+}
+
+bool ApplicationOTC_Client::ReloadAccountLines()
 {
     if (!accounts)
-        return;
-    accounts->LoadFundsAndPositions(0);
+        return true;
+    // Unread ids would read no account's lines and replace every line held
+    // with none; a failed read of the lines replaces nothing. Either way the
+    // day is not restored or started on lines that were not read.
+    if (!accounts->UserAccountIdsRead() || !accounts->LoadFundsAndPositions(0)) {
+        NoteLinesOwed();
+        return false;
+    }
+    linesUser = GetUserName();
+    if (linesOwed) {
+        linesOwed = false;
+        linesRetry->stop();
+        LOG_INFO("The accounts, funds and positions of %s are read.", GetUserName().toUtf8().constData());
+    }
     // The local exchange's day so far (a restart on the same day) before
     // anyone reads the lines or the order store.
     RestoreSimulatedDay();
@@ -210,6 +271,7 @@ void ApplicationOTC_Client::ReloadAccountLines()
     accounts->GetAllPositions(positions);
     for (Position1* position : positions)
         DispatchTargets::PositionsPanel().Call(position);
+    return true;
 }
 
 void ApplicationOTC_Client::InitCalendar()
@@ -598,14 +660,15 @@ void ApplicationOTC_Client::ReportLocalFill(const Trade& trade, int32_t closed)
     // Under the lock: a login that sends the waiting fills meanwhile either
     // finds this one queued or has made the link ready before it is sent.
     // Behind the fills that wait: the counter books them in the order made.
+    // Each under the day its record is kept under (a night's is the next
+    // trading day's), where the counter's answer goes.
     std::lock_guard<std::mutex> lock(waitingFillsMutex);
-    const int32_t day = GetToday();
     for (const Trade& part : CounterRecordsOf(trade, closed)) {
         const auto key = CounterKey(part);
         const bool queued = std::any_of(waitingFills.begin(), waitingFills.end(),
                                         [&key](const QueuedFill& q) { return CounterKey(q.part) == key; });
         if (!queued && !answeredFills.count(key))
-            waitingFills.push_back({part, holder, day, false});
+            waitingFills.push_back({part, holder, DayOfFillRecord(part), false});
     }
     SendWaitingUnlocked();
     for (const QueuedFill& queued : waitingFills)
@@ -706,7 +769,7 @@ void ApplicationOTC_Client::QueueDayFillsForCounter()
 void ApplicationOTC_Client::LocalFillAnswered(const Trade& part, bool booked)
 {
     const auto key = CounterKey(part);
-    int32_t day = part.TradeTime.GetDate();
+    int32_t day = DayOfFillRecord(part);
     bool whole = true;
     {
         std::lock_guard<std::mutex> lock(waitingFillsMutex);

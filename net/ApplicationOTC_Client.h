@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QTimer;
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -67,8 +69,15 @@ public:
     // replaces the lines, never adds to them), the local exchange's day
     // restored on them, and shown in the fund and position views already open;
     // the hedge lines follow the new accounts, and the day's local fills go to
-    // the counter again.
-    void ReloadAccountLines();
+    // the counter again. False when the user's account ids or lines could not
+    // be read: nothing after the read is done, the lines held stay, and the
+    // login's accounts and lines are owed (LinesOwed) and read again every
+    // kLinesRetrySeconds until they are whole (RetryOwedLines).
+    bool ReloadAccountLines();
+    // The login's owed account reads again; true when nothing is owed any more.
+    bool RetryOwedLines();
+    bool LinesOwed() const { return linesOwed; }
+    static constexpr int kLinesRetrySeconds = 30;
     void InitCalendar();
     void InitMarketData() override;
     void InitStructures() override;
@@ -212,4 +221,12 @@ private:
     std::shared_ptr<PrevDayQuoteStore> prevDayStore;  // shared with its readers
     std::unique_ptr<FeeMarginStore> feeMargins;
     std::unique_ptr<StructureDictionary> structures;
+
+    // The login's reads failed: owed, said, tried again; lines of another
+    // user held are let go first.
+    void NoteLinesOwed();
+    bool linesOwed = false;
+    std::unique_ptr<QTimer> linesRetry;
+    // The user whose accounts and lines the store holds (read whole, or let go).
+    QString linesUser;
 };

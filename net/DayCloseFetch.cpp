@@ -98,14 +98,20 @@ void DayCloseFetch::AskForTheEndedDay()
     if (ended <= 0 || ended > day || waiting.count(ended))
         return;
     const std::set<QString> have = CodesWithClose(ended);
+    const std::optional<QStringList> wanted = Needed(ended);
     QStringList missing;
-    for (const QString& code : needs ? needs(ended) : HeldOrValuedCodes(ended))
+    for (const QString& code : wanted ? *wanted : QStringList())
         if (!have.count(KeyOf(code)))
             missing << code;
-    if (missing.isEmpty())
+    // Needs that could not be read: the day is asked for and looked at again.
+    if (wanted && missing.isEmpty())
         return;
-    LOG_INFO("Closes of %d missing at the start for %s: asked for", ended,
-             missing.join(QLatin1Char(',')).toUtf8().constData());
+    if (wanted)
+        LOG_INFO("Closes of %d missing at the start for %s: asked for", ended,
+                 missing.join(QLatin1Char(',')).toUtf8().constData());
+    else
+        LOG_WARN("What the desk holds or values could not be read at the start: the closes of %d are asked for",
+                 ended);
     waiting[ended] = missing;
     // A later date: the server had the night, and a look without them is no first one.
     if (GetToday() > ended)
@@ -131,6 +137,8 @@ void DayCloseFetch::Stop()
     said.clear();
     looked.clear();
     awaiting = false;
+    startUnread = false;
+    needsUnread = false;
     tries = 0;
     request = 0;
 }
@@ -140,7 +148,12 @@ void DayCloseFetch::SetNeeds(NeedsSource source)
     needs = std::move(source);
 }
 
-QStringList DayCloseFetch::HeldOrValuedCodes(int32_t day)
+std::optional<QStringList> DayCloseFetch::Needed(int32_t day) const
+{
+    return needs ? needs(day) : HeldOrValuedCodes(day);
+}
+
+std::optional<QStringList> DayCloseFetch::HeldOrValuedCodes(int32_t day)
 {
     std::set<INSTRUMENT> ids;
     QStringList codes;
@@ -157,24 +170,25 @@ QStringList DayCloseFetch::HeldOrValuedCodes(int32_t day)
     if (DatabaseManager* db = GetDatabase()) {
         QSqlQuery query(db->Connection());
         query.setForwardOnly(true);
-        if (RunPrepared(*db, query,
-                        QStringLiteral("select UndrlygAssetContract, ExpirationDate from transaction_info"), {})) {
-            while (query.next()) {
-                const QString code = query.value(0).toString().trimmed();
-                const int32_t expiry = query.value(1).toString().remove(QLatin1Char('-')).left(8).toInt();
-                if (code.isEmpty() || (expiry > 0 && expiry < day))
-                    continue;
-                const INSTRUMENT id = GetInstrumentId(ToLocal8(code).constData());
-                if (id == 0) {
-                    if (!codes.contains(code))
-                        codes << code;
-                    continue;
-                }
-                ids.insert(id);
-                if (const HedgeLink* link = HedgeInstrumentMap::Instance().FindDefault(id))
-                    if (link->Hedge > 0)
-                        ids.insert(link->Hedge);
+        // Unread trades are not trades without underlyings.
+        if (!RunPrepared(*db, query,
+                         QStringLiteral("select UndrlygAssetContract, ExpirationDate from transaction_info"), {}))
+            return std::nullopt;
+        while (query.next()) {
+            const QString code = query.value(0).toString().trimmed();
+            const int32_t expiry = query.value(1).toString().remove(QLatin1Char('-')).left(8).toInt();
+            if (code.isEmpty() || (expiry > 0 && expiry < day))
+                continue;
+            const INSTRUMENT id = GetInstrumentId(ToLocal8(code).constData());
+            if (id == 0) {
+                if (!codes.contains(code))
+                    codes << code;
+                continue;
             }
+            ids.insert(id);
+            if (const HedgeLink* link = HedgeInstrumentMap::Instance().FindDefault(id))
+                if (link->Hedge > 0)
+                    ids.insert(link->Hedge);
         }
     }
     for (INSTRUMENT id : ids) {
@@ -208,12 +222,22 @@ void DayCloseFetch::Fetch()
     if (waiting.empty())
         return;
     ++tries;
+    const std::optional<SyncPoint> start = SyncStartPoint(kTable, GetTodayDate());
+    if (!start) {
+        // Never from the beginning: asked once the last synchronisation can be read.
+        if (!startUnread)
+            LOG_WARN("The last synchronisation of %s could not be read: the closes of %d are asked for later",
+                     kTable.toUtf8().constData(), waiting.begin()->first);
+        startUnread = true;
+        retry->start(tries <= kMaxTries ? kRetryMs : kSlowRetryMs);
+        return;
+    }
+    startUnread = false;
     awaiting = true;
-    const SyncPoint start = SyncStartPoint(kTable, GetTodayDate());
     LOG_INFO("Start to load %s > '%s' from server for the closes of %d (try %d)", kTable.toUtf8().constData(),
-             start.time.toUtf8().constData(), waiting.begin()->first, tries);
+             start->time.toUtf8().constData(), waiting.begin()->first, tries);
     // Not the user's download: the desk asks by itself, under its own mark.
-    QJsonObject asked = SyncRequest(kTable, start, kSyncRowLimit);
+    QJsonObject asked = SyncRequest(kTable, *start, kSyncRowLimit);
     QJsonObject mark;
     mark.insert(QStringLiteral("target"), QLatin1String(kTarget));
     mark.insert(QStringLiteral("request"), ++request);
@@ -255,14 +279,25 @@ bool DayCloseFetch::Look(bool stored, bool complete)
     for (auto it = waiting.begin(); it != waiting.end();) {
         const int32_t day = it->first;
         const std::set<QString> have = CodesWithClose(day);
+        const std::optional<QStringList> wanted = Needed(day);
+        if (stored && !have.empty())
+            DeskDay::Instance().AnnounceClosesStored(day);
+        if (!wanted) {
+            // Not a day with nothing missing: it waits, its codes as last seen, and is looked at again.
+            if (!needsUnread)
+                LOG_WARN("What the desk holds or values could not be read: the closes of %d are looked at again "
+                         "at the next ask",
+                         day);
+            needsUnread = true;
+            ++it;
+            continue;
+        }
+        needsUnread = false;
         QStringList missing;
-        const QStringList wanted = needs ? needs(day) : HeldOrValuedCodes(day);
-        for (const QString& code : wanted)
+        for (const QString& code : *wanted)
             if (!have.count(KeyOf(code)))
                 missing << code;
         it->second = missing;
-        if (stored && !have.empty())
-            DeskDay::Instance().AnnounceClosesStored(day);
         if (missing.isEmpty()) {
             if (said.count(day))
                 LOG_INFO("Closes of %d: every instrument held or valued has one now", day);
@@ -287,7 +322,7 @@ bool DayCloseFetch::Look(bool stored, bool complete)
                      missing.join(QLatin1Char(',')).toUtf8().constData());
             SysInfo info(SIS_Risk, 5 /* 系统 */, ToLocal8(text).constData());
             info.Level = SIL_Warning;
-            SysInfo::Post(info);
+            SysInfo::PostForDesk(info);
         }
         ++it;
     }

@@ -7,28 +7,30 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QTimer;
 
-// The day's closes reach a running desk. When the desk's day announces the
-// end of a session (DeskDay::SessionEnded), the workstation asks the desk's
-// server for the rows of daily_quote changed since its last synchronisation,
-// the start's own request, and the rows are stored as the start stores them
-// (sync_log included). Whenever a reply stored rows of the day, the day's
-// closes are announced (DeskDay::AnnounceClosesStored). Until every
-// instrument the desk holds or values has a close or a settlement price of
-// the day it asks again, each kRetryMs up to kMaxTries times and again at the
-// next trading day, then each kSlowRetryMs until it comes (a settlement
-// price stored in the small hours or the next morning reaches the running
-// desk then, not at the next session's end), and says once which are still
-// missing. A start whose ended day still misses one asks for it too
-// (AskForTheEndedDay). The fetch's requests carry a mark of their own that
-// the server hands back: only the reply to its last request is taken here,
-// never another daily_quote reply (a user's 日行情 download). The server stores
-// its closes at its own session end, a moment after ours: the first look of a
-// day cannot tell yet, says nothing and is followed within kSoonMs; a later
-// look still without them says so. A close is only
-// ever what the server stored, never a tick. GUI thread only: the rows go
+// The day's closes reach a running desk. When the desk's day announces the end
+// of a session (DeskDay::SessionEnded), the workstation asks the desk's server
+// for the rows of daily_quote changed since its last synchronisation, the
+// start's own request, and the rows are stored as the start stores them
+// (sync_log included); when where it ended cannot be read, nothing is asked
+// (never every row from the beginning) until the next try. Whenever a reply
+// stored rows of the day, the day's closes are announced
+// (DeskDay::AnnounceClosesStored). Until every instrument the desk holds or
+// values has a close or a settlement price of the day it asks again, each
+// kRetryMs up to kMaxTries times and again at the next trading day, then each
+// kSlowRetryMs until it comes (a settlement price stored in the small hours or
+// the next morning reaches the running desk then, not at the next session's
+// end), and says once which are still missing. A start whose ended day still
+// misses one asks for it too (AskForTheEndedDay). The fetch's requests carry a
+// mark of their own that the server hands back: only the reply to its last
+// request is taken here, never another daily_quote reply (a user's 日行情
+// download). The server stores its closes at its own session end, a moment
+// after ours: the first look of a day cannot tell yet, says nothing and is
+// followed within kSoonMs; a later look still without them says so. A close is
+// only ever what the server stored, never a tick. GUI thread only: the rows go
 // into the shared connection.
 class DayCloseFetch : public QObject
 {
@@ -49,10 +51,12 @@ public:
 
     // The codes the desk holds (positions) or values (booked trades'
     // underlyings and their hedge instruments) on a day: what must have a
-    // close. Replaceable by tests; null puts back the desk's own.
-    using NeedsSource = std::function<QStringList(int32_t day)>;
+    // close; none when the booked trades could not be read (the day then
+    // waits and is looked at again, never taken as needing fewer closes).
+    // Replaceable by tests; null puts back the desk's own.
+    using NeedsSource = std::function<std::optional<QStringList>(int32_t day)>;
     void SetNeeds(NeedsSource source);
-    static QStringList HeldOrValuedCodes(int32_t day);
+    static std::optional<QStringList> HeldOrValuedCodes(int32_t day);
 
     // Asks the server now for the days still waiting (the retry timer calls it).
     void Fetch();
@@ -88,9 +92,15 @@ private:
     bool Look(bool stored, bool complete);
     // The pause before the next ask: after a first look, in the first tries, later.
     int Pause(bool firstLook) const;
+    // The codes needing a close of the day (the tests' source or the desk's).
+    std::optional<QStringList> Needed(int32_t day) const;
 
     bool started = false;
     bool awaiting = false;
+    // The last synchronisation could not be read at the last ask (said once).
+    bool startUnread = false;
+    // What the desk needs a close of could not be read at the last look (said once).
+    bool needsUnread = false;
     int tries = 0;
     // The number of the last request sent.
     int request = 0;

@@ -99,6 +99,8 @@ class AlgoTarget
 public:
     virtual void OnOrder(const Order& order) = 0;
     virtual void OnTrade(const Trade& trade) = 0;
+    // The reason a book gave for refusing an order, after the refused order.
+    virtual void OnOrderError(const TradeError& error) { (void)error; }
 
 protected:
     ~AlgoTarget() = default;

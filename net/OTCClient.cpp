@@ -814,6 +814,9 @@ void OTCClient::HandleCounterReply(uint8_t subtype, const char* payload, int len
 
 void OTCClient::HandleOrderError(const TradeError& error)
 {
+    // An algorithm's child shows why it was refused.
+    if (AlgoTarget* trader = DispatchTargets::GetAlgoTrader())
+        trader->OnOrderError(error);
     OrderStore* store = OrderStore::Instance();
     if (!store)
         return;

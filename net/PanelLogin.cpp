@@ -238,10 +238,13 @@ void PanelLogin::SlotLoginResult(const ZebOTCRspInfo& result)
         }
 
         AccountChildFundTable defaults;
-        defaults.Query(SelectAllStatement(
+        const bool read = defaults.Query(SelectAllStatement(
             QStringLiteral("account_child_fund"),
             BuildWhereClause({QString::number(result.Account)}, {QStringLiteral("Account")})));
-        if (defaults.empty()) {
+        // A failed read is no missing account: nothing is restored over it.
+        if (!read)
+            LOG_ERROR("The local default account %d could not be read: not offered for restoring", result.Account);
+        if (read && defaults.empty()) {
             const LoginDialogServices& services = Services();
             if (!services.registerUserLocally) {
                 LOG_WARN("No local default account %d; restoring accounts is not available.", result.Account);

@@ -264,18 +264,27 @@ void PanelStart::RequestNextTable()
                   Utf8(tableNames.join(QLatin1Char(','))).constData(),
                   Utf8(tableList.join(QLatin1Char(','))).constData());
     progressCap = (currentIndex + 1) * (99 / static_cast<int>(tableList.size()));
-    RequestTable(tableList[currentIndex], kSyncRowLimit);
+    const bool asked = RequestTable(tableList[currentIndex], kSyncRowLimit);
     ++currentIndex;
+    if (!asked)
+        RequestNextTable();
 }
 
-void PanelStart::RequestTable(const QString& table, int limit)
+bool PanelStart::RequestTable(const QString& table, int limit)
 {
-    const SyncPoint start = SyncStartPoint(table, GetTodayDate());
-    LOG_INFO("Start to load %s > '%s' from server", Utf8(table).constData(), Utf8(start.time).constData());
+    const std::optional<SyncPoint> start = SyncStartPoint(table, GetTodayDate());
+    if (!start) {
+        // Never from the beginning: the table waits for the next start.
+        LOG_WARN("The last synchronisation of %s could not be read: not asked for at this start",
+                 Utf8(table).constData());
+        return false;
+    }
+    LOG_INFO("Start to load %s > '%s' from server", Utf8(table).constData(), Utf8(start->time).constData());
     awaitingReply = true;
     awaitedTable = table;
     ArmWatchdog();
-    SendJson(15, 6, SyncRequest(table, start, limit), true);
+    SendJson(15, 6, SyncRequest(table, *start, limit), true);
+    return true;
 }
 
 void PanelStart::HandleUpdateServerData(bool ok, QString table, int status, int rows, QString errMsg)

@@ -38,7 +38,8 @@ public:
 
     void StartServerDataUpdate();
     void RequestNextTable();
-    void RequestTable(const QString& table, int limit);
+    // False when the table's last synchronisation could not be read (nothing asked).
+    bool RequestTable(const QString& table, int limit);
     void StartUpdater(const QString& downloadUrl);
 
     // State, for the tests.

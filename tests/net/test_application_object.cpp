@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "net/ClientFacade.h"
 #include "net/MessageHeader.h"
@@ -8,11 +9,15 @@
 #include "net/ProtocolRecords.h"
 #include "stores/AccountManager.h"
 #include "stores/Calendar.h"
+#include "stores/DeskDay.h"
 #include "stores/FeeMarginStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SysInfoLog.h"
+#include "foundation/LocalCodec.h"
 #include "stores/TickStore.h"
 #include "pricing/params/StructureDictionary.h"
+#include "support/FailingReads.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +500,23 @@ TEST(ApplicationObject, FacadeBeforeAnyApplicationDoesNothing)
 
 class AfterLogin : public ::testing::TestWithParam<TestDb::Backend>
 {
+protected:
+    // What the application holds for the user: funds, positions, the shares
+    // of the positions, the balance of the funds.
+    static std::tuple<size_t, size_t, int64_t, double> Held(ApplicationOTC_Client& app)
+    {
+        std::vector<Fund*> funds;
+        std::vector<Position1*> positions;
+        app.Accounts()->GetAllFunds(funds);
+        app.Accounts()->GetAllPositions(positions);
+        int64_t total = 0;
+        for (Position1* p : positions)
+            total += app.Accounts()->LocalAccounts().Read(*p).Total;
+        double balance = 0;
+        for (Fund* f : funds)
+            balance += app.Accounts()->LocalAccounts().Read(*f).Balance;
+        return std::make_tuple(funds.size(), positions.size(), total, balance);
+    }
 };
 
 // The post-login initialisation over a real database; a second login (the
@@ -530,19 +552,7 @@ TEST_P(AfterLogin, LoadsTheStoresAndASecondLoginDoublesNothing)
     StructureDictionary* dictionary = GetStructureDictionary();
     EXPECT_NE(dictionary, nullptr);
 
-    auto snapshot = [&] {
-        std::vector<Fund*> funds;
-        std::vector<Position1*> positions;
-        app.Accounts()->GetAllFunds(funds);
-        app.Accounts()->GetAllPositions(positions);
-        int64_t total = 0;
-        for (Position1* p : positions)
-            total += app.Accounts()->LocalAccounts().Read(*p).Total;
-        double balance = 0;
-        for (Fund* f : funds)
-            balance += app.Accounts()->LocalAccounts().Read(*f).Balance;
-        return std::make_tuple(funds.size(), positions.size(), total, balance);
-    };
+    const auto snapshot = [&] { return Held(app); };
     const auto first = snapshot();
     EXPECT_EQ(std::get<0>(first), 2u);
     EXPECT_EQ(std::get<1>(first), 2u);
@@ -615,6 +625,141 @@ TEST_P(AfterLogin, ReleasingTheApplicationLeavesNoGlobalPointingIntoIt)
     EXPECT_EQ(AccountManager::Instance(), nullptr);
     EXPECT_EQ(GetPriceUpdator(), nullptr);
     EXPECT_EQ(SubscribeTick(1), -1);
+}
+
+// A login whose read of the user's accounts or lines fails takes no empty
+// desk for them: no line, the desk's day not started on lines it could not
+// read (nor the day's fills restored on none), and the reads are owed. Once
+// the database answers, the retry reads what a whole login reads: 2 funds,
+// 300 + 100 shares, 500,000 + 70,000 balance (after_login.sql).
+TEST_P(AfterLogin, AFailedReadOfTheAccountsOrLinesIsOwedAndReadAgain)
+{
+    VELK_NEED_BACKEND(GetParam());
+    struct Case
+    {
+        const char* name;
+        const char* table;
+    };
+    const Case cases[] = {{"AccountIds", "account_user"},
+                          {"AccountRecords", "account_physical"},
+                          {"Funds", "fund_account_stock"},
+                          {"Positions", "position_stock"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientOptions options;
+        options.backend = GetParam();
+        options.fixtures = QStringList{QStringLiteral("after_login.sql")};
+        ClientEnv env(options);
+        ASSERT_TRUE(env.ok()) << env.error().toStdString();
+        DeskDay::Instance().ResetForTests();
+        ApplicationOTC_Client& app = env.App();
+        // Funds, shares, balance.
+        auto snapshot = [&] {
+            const auto held = Held(app);
+            return std::make_tuple(std::get<0>(held), std::get<2>(held), std::get<3>(held));
+        };
+        app.SetLoginRequest(MakeLoginRequest("trader1", "x"));
+        {
+            TestDb::FailingReads away({QString::fromLatin1(c.table)});
+            EXPECT_EQ(app.InitAfterLogin(), 0);
+            EXPECT_GT(away.Failed(), 0);
+            EXPECT_EQ(snapshot(), std::make_tuple(size_t(0), int64_t(0), 0.0));
+            EXPECT_FALSE(DeskDay::Instance().Started()) << "no day started on lines not read";
+            EXPECT_TRUE(app.LinesOwed());
+            // Still away: the retry changes nothing.
+            EXPECT_FALSE(app.RetryOwedLines());
+            EXPECT_TRUE(app.LinesOwed());
+        }
+        EXPECT_TRUE(app.RetryOwedLines());
+        EXPECT_FALSE(app.LinesOwed());
+        EXPECT_EQ(snapshot(), std::make_tuple(size_t(2), int64_t(400), 570000.0));
+        EXPECT_TRUE(DeskDay::Instance().Started());
+
+        // A second login whose read fails keeps the lines of the first.
+        {
+            TestDb::FailingReads away({QString::fromLatin1(c.table)});
+            app.InitAfterLogin();
+            EXPECT_EQ(snapshot(), std::make_tuple(size_t(2), int64_t(400), 570000.0));
+            EXPECT_TRUE(app.LinesOwed());
+        }
+        EXPECT_TRUE(app.RetryOwedLines());
+        EXPECT_EQ(snapshot(), std::make_tuple(size_t(2), int64_t(400), 570000.0));
+        DeskDay::Instance().ResetForTests();
+    }
+}
+
+// A change of user (trader1, who holds 10001 and 10002, to trader2, bound to
+// 10002 alone) whose read of the accounts or lines fails: trader2 sees none of
+// trader1's accounts, records or lines (no fund, no share, 10001 not his),
+// is told 读取失败, and the reads are owed. Once the database answers, he
+// reads his own: 1 fund of 70,000 and 100 shares of 510050 (after_login.sql).
+TEST_P(AfterLogin, AChangeOfUserWhoseReadFailsShowsNoneOfTheUserBefore)
+{
+    VELK_NEED_BACKEND(GetParam());
+    const char* const tables[] = {"account_user", "account_physical", "fund_account_stock", "position_stock"};
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        ClientOptions options;
+        options.backend = GetParam();
+        options.fixtures = QStringList{QStringLiteral("after_login.sql")};
+        ClientEnv env(options);
+        ASSERT_TRUE(env.ok()) << env.error().toStdString();
+        ASSERT_TRUE(GetDatabase()->Exec(QStringLiteral("insert into account_user values ('trader2', 10002, 20240101)")));
+        DeskDay::Instance().ResetForTests();
+        ApplicationOTC_Client& app = env.App();
+        AccountManager& accounts = *app.Accounts();
+        auto snapshot = [&] {
+            std::vector<Fund*> funds;
+            std::vector<Position1*> positions;
+            accounts.GetAllFunds(funds);
+            accounts.GetAllPositions(positions);
+            int64_t total = 0;
+            for (Position1* p : positions)
+                total += accounts.LocalAccounts().Read(*p).Total;
+            double balance = 0;
+            for (Fund* f : funds)
+                balance += accounts.LocalAccounts().Read(*f).Balance;
+            return std::make_tuple(funds.size(), total, balance);
+        };
+        const auto childrenOf = [&](int32_t account) {
+            std::vector<ChildFundAccount> children;
+            accounts.GetChildFundAccounts(account, children);
+            return children.size();
+        };
+        const auto notices = [] {
+            int count = 0;
+            SysInfoLog::ForEach([&](const SysInfo& info) {
+                count += FromLocal8(info.Text).contains(QStringLiteral("trader2的账户、资金与持仓读取失败")) ? 1 : 0;
+            });
+            return count;
+        };
+        app.SetLoginRequest(MakeLoginRequest("trader1", "x"));
+        EXPECT_EQ(app.InitAfterLogin(), 0);
+        ASSERT_EQ(snapshot(), std::make_tuple(size_t(2), int64_t(400), 570000.0));
+        ASSERT_EQ(childrenOf(10001), 1u);
+
+        app.SetLoginRequest(MakeLoginRequest("trader2", "x"));
+        const int said = notices();
+        {
+            TestDb::FailingReads away({QString::fromLatin1(table)});
+            EXPECT_EQ(app.InitAfterLogin(), 0);
+            EXPECT_GT(away.Failed(), 0);
+            EXPECT_EQ(snapshot(), std::make_tuple(size_t(0), int64_t(0), 0.0)) << "trader1's lines";
+            EXPECT_EQ(childrenOf(10001), 0u) << "trader1's account record";
+            EXPECT_FALSE(accounts.IsAccountLoaded(10001));
+            EXPECT_TRUE(app.LinesOwed());
+            EXPECT_EQ(notices(), said + 1);
+            EXPECT_FALSE(app.RetryOwedLines());
+            EXPECT_EQ(snapshot(), std::make_tuple(size_t(0), int64_t(0), 0.0));
+            EXPECT_EQ(notices(), said + 1) << "said once";
+        }
+        EXPECT_TRUE(app.RetryOwedLines());
+        EXPECT_FALSE(app.LinesOwed());
+        EXPECT_EQ(snapshot(), std::make_tuple(size_t(1), int64_t(100), 70000.0));
+        EXPECT_FALSE(accounts.IsAccountLoaded(10001));
+        EXPECT_TRUE(accounts.IsAccountLoaded(10002));
+        DeskDay::Instance().ResetForTests();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AfterLogin,

@@ -3,17 +3,20 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/ServerTableSync.h"
+#include "app/StatementFaults.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "net/ClientFacade.h"
 #include "net/DayCloseFetch.h"
 #include "net/OTCClient.h"
+#include "support/FailingReads.h"
 #include "stores/DeskDay.h"
 #include "stores/SysInfoLog.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
@@ -46,7 +49,8 @@ void ClockAt(int32_t day, int32_t ms)
 // its file: its market rows end with day 0's closes.
 struct ClockBeforeTheClose
 {
-    ClockBeforeTheClose() { ClockAt(kDay1, Ms(14, 59, 50)); }
+    // Minutes before the close: a slow set-up must not run the moved clock past it.
+    ClockBeforeTheClose() { ClockAt(kDay1, Ms(14, 50, 0)); }
     ~ClockBeforeTheClose()
     {
         MoveClockTo(0, 0);
@@ -250,6 +254,10 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
     EXPECT_EQ(MissingNotices().size(), 1);
     EXPECT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
 
+    // A change of user: the desk's notice, said once, stays for the next user.
+    SysInfoLog::ForgetUser();
+    EXPECT_EQ(MissingNotices().size(), 1) << "the next user never reads that the close is missing";
+
     // The next trading day asks again.
     ClockAt(kDay2, Ms(9, 0, 0));
     EXPECT_TRUE(DeskDay::Instance().Check());
@@ -380,6 +388,80 @@ TEST_F(DayCloseFetchTest, AStartWhoseEndedDayMissesACloseAsksForIt)
     EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
 }
 
+// With the file locked the fetch cannot read where its last synchronisation
+// of daily_quote ended: it sends nothing (not a request for every row since
+// 2020-01-01) and asks again at its next try, from the time recorded.
+TEST_F(DayCloseFetchTest, AFailedReadOfTheLastSynchronisationAsksAgainLaterNotFromTheBeginning)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    QSqlQuery insert(GetDatabase()->Connection());
+    ASSERT_TRUE(insert.exec("insert into sync_log values (9, '2026-12-14 16:00:00', '2026-12-14 16:00:00', 'x')"));
+    DayCloseFetch& fetch = DayCloseFetch::Instance();
+    InstallStatementFaultHook([](const QString& statement, QSqlError& error) {
+        if (!statement.contains(QLatin1String("sync_log")))
+            return false;
+        error = QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError);
+        return true;
+    });
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    PumpUntil([] { return false; }, 200);
+    InstallStatementFaultHook(nullptr);
+    for (const DeskReceived& r : desk.Server().Received())
+        EXPECT_FALSE(r.payload.contains("2020-01-01")) << r.payload.toStdString();
+    EXPECT_EQ(Requests(), 0u);
+    EXPECT_FALSE(fetch.Awaiting());
+    EXPECT_EQ(fetch.Waiting().count(kDay1), 1u);
+    ASSERT_TRUE(fetch.RetryTimer()->isActive()) << "asked again later";
+    EXPECT_EQ(fetch.RetryTimer()->interval(), DayCloseFetch::kRetryMs);
+
+    fetch.RetryTimer()->stop();
+    fetch.Fetch();
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    ASSERT_TRUE(PumpUntil([&] { return Requests() == 1u; }));
+    for (const DeskReceived& r : desk.Server().Received()) {
+        if (r.type == 15 && r.subtype == 6) {
+            EXPECT_TRUE(r.payload.contains("OpDatetime > '2026-12-14 16:00:00'")) << r.payload.toStdString();
+        }
+    }
+    EXPECT_TRUE(fetch.Waiting().empty());
+}
+
+// The booked trades behind what the desk values cannot be read at the look
+// after the reply: the day is not taken as needing no close (it would never
+// be asked for again), it waits and is looked at again at the next ask.
+TEST_F(DayCloseFetchTest, AFailedReadOfTheBookedTradesKeepsTheDayWaiting)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    QSqlQuery insert(GetDatabase()->Connection());
+    ASSERT_TRUE(insert.exec("insert into transaction_info (TradeID, UndrlygAssetContract, ExpirationDate) "
+                            "values ('T1', '000300.SH', '20270615')"));
+    DayCloseFetch& fetch = DayCloseFetch::Instance();
+    fetch.SetNeeds(nullptr);  // the desk's own: its positions and booked trades
+    int failed = 0;
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    {
+        // From the ask to its reply's look.
+        TestDb::FailingReads failing({"from transaction_info"});
+        ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+        ASSERT_TRUE(ReplyTaken());
+        failed = failing.Failed();
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(fetch.Waiting().count(kDay1), 1u) << "taken as needing no close";
+    EXPECT_TRUE(fetch.RetryTimer()->isActive());
+    EXPECT_TRUE(MissingNotices().isEmpty()) << "nothing is known missing";
+
+    fetch.RetryTimer()->stop();
+    fetch.Fetch();
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_TRUE(fetch.Waiting().empty());
+    EXPECT_EQ(WorkstationValue("select count(*) from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"),
+              "1");
+}
+
 // A start at 15:02, after the desk server stored the day's closes and before
 // any synchronisation brought them: the desk's day is over at the start (no
 // session end is announced), and the fetch asks for the day's own closes, so
@@ -504,7 +586,13 @@ TEST(DayCloseNeeds, TheBookedTradesStillRunningNeedTheirUnderlyingsClose)
         q.addBindValue(t.expiry);
         ASSERT_TRUE(q.exec());
     }
-    QStringList codes = DayCloseFetch::HeldOrValuedCodes(kDay1);
+    const std::optional<QStringList> read = DayCloseFetch::HeldOrValuedCodes(kDay1);
+    ASSERT_TRUE(read);
+    QStringList codes = *read;
     codes.sort();
     EXPECT_EQ(codes, (QStringList{"000905.SH", "510300.SH"}));
+    // Trades that cannot be read are not trades that need nothing.
+    TestDb::FailingReads failing({"from transaction_info"});
+    EXPECT_FALSE(DayCloseFetch::HeldOrValuedCodes(kDay1));
+    EXPECT_EQ(failing.Failed(), 1);
 }

@@ -5,6 +5,7 @@
 #include "net/ProtocolRecords.h"
 #include "stores/InstrumentIds.h"
 #include "support/SetClock.h"
+#include "tools/desk_server/DeskCounterBooks.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskTradingFeed.h"
 
@@ -86,6 +87,16 @@ struct Expected
     double dynamicEquity;
     double todayPL;
 };
+
+void ExpectFund(const Fund& fund, const Expected& e)
+{
+    const double tolerance = 1e-6;
+    EXPECT_NEAR(fund.Balance, e.balance, tolerance) << "静态权益 + 平仓盈亏 - 手续费";
+    EXPECT_NEAR(fund.Margin, e.margin, tolerance) << "占用保证金";
+    EXPECT_NEAR(fund.Available, e.available, tolerance) << "可用资金";
+    EXPECT_NEAR(fund.DynamicEquity, e.dynamicEquity, tolerance) << "动态权益";
+    EXPECT_NEAR(fund.TodayPL, e.todayPL, tolerance) << "今日盈亏";
+}
 
 struct BooksCase
 {
@@ -194,11 +205,7 @@ TEST_P(CounterBooks, FuturesFundFollowsTheFillsAndTheMark)
     EXPECT_EQ(fund.Account, c.account);
     EXPECT_EQ(int(fund.AccountType), int(AT_Futures));
     const double tolerance = 1e-6;
-    EXPECT_NEAR(fund.Balance, c.fund.balance, tolerance) << "静态权益 + 平仓盈亏";
-    EXPECT_NEAR(fund.Margin, c.fund.margin, tolerance) << "占用保证金";
-    EXPECT_NEAR(fund.Available, c.fund.available, tolerance) << "可用资金";
-    EXPECT_NEAR(fund.DynamicEquity, c.fund.dynamicEquity, tolerance) << "动态权益";
-    EXPECT_NEAR(fund.TodayPL, c.fund.todayPL, tolerance) << "今日盈亏";
+    ExpectFund(fund, c.fund);
     EXPECT_NEAR(fund.Frozen, 0.0, tolerance);
     EXPECT_NEAR(fund.InitialEquity, c.account == 20001 ? 2000000 : 3000000, tolerance) << "start of day";
 }
@@ -399,11 +406,7 @@ TEST_P(CounterDays, FuturesFundOfTheNextDay)
     ASSERT_TRUE(QueryFutures(&fund)) << "a second activity the same day settles nothing again";
     const double tolerance = 1e-6;
     EXPECT_NEAR(fund.InitialEquity, c.initialEquity, tolerance) << "期初权益";
-    EXPECT_NEAR(fund.Balance, c.fund.balance, tolerance) << "静态权益 + 平仓盈亏";
-    EXPECT_NEAR(fund.Margin, c.fund.margin, tolerance) << "占用保证金";
-    EXPECT_NEAR(fund.Available, c.fund.available, tolerance) << "可用资金";
-    EXPECT_NEAR(fund.DynamicEquity, c.fund.dynamicEquity, tolerance) << "动态权益";
-    EXPECT_NEAR(fund.TodayPL, c.fund.todayPL, tolerance) << "今日盈亏";
+    ExpectFund(fund, c.fund);
 }
 
 class CounterDayTakeUp : public CounterDayBase
@@ -455,6 +458,110 @@ TEST_F(CounterDayTakeUp, AFillIsNotBookedWhenItsDayCannotBeTakenUp)
     EXPECT_NEAR(fund.Margin, 0, 1e-6) << "占用保证金";
     EXPECT_NEAR(fund.Balance, 1000000, 1e-6) << "no fee booked";
 }
+
+// The close-today fee is the exchange's for contracts opened on the close's
+// own trading day, whether or not a close was settled between: a contract
+// bought on a closed date (the book filled it on a Saturday, after Friday's
+// close was taken up) is an earlier one on Monday, as the workstation
+// charges it. By hand: 1 bought on Saturday at 3,500 pays 1,050,000 x
+// 0.00005 = 52.50 (999,947.50); sold at 3,500 the same date it pays the
+// close-today 1,050,000 x 0.0003 = 315.00 (999,632.50), on Monday 52.50
+// (999,895.00); nothing taken after.
+struct CloseTodayCase
+{
+    const char* name;
+    int closeAfterDays;  // the close's date, days after Saturday
+    double balance;
+};
+
+void PrintTo(const CloseTodayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CounterCloseToday : public CounterDayBase, public ::testing::WithParamInterface<CloseTodayCase>
+{
+};
+
+TEST_P(CounterCloseToday, TodaysContractsAreThoseOfTheClosesOwnDay)
+{
+    const CloseTodayCase& c = GetParam();
+    const QDate saturday = thursday.addDays(2);
+    ASSERT_FALSE(DemoOpenDay(saturday));
+    SetToday(Ymd(saturday));
+    Send(Side_Buy, OF_Open, 3500, 850001);
+    Fund fund;
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_NEAR(fund.Balance, 999947.50, 1e-6) << "Saturday's opening fee";
+    SetToday(Ymd(saturday.addDays(c.closeAfterDays)));
+    Send(Side_Sell, OF_Close, 3500, 850002);
+    ASSERT_TRUE(QueryFutures(&fund));
+    EXPECT_NEAR(fund.Balance, c.balance, 1e-6) << "静态权益 - 手续费";
+    EXPECT_NEAR(fund.Margin, 0, 1e-6) << "占用保证金";
+}
+
+INSTANTIATE_TEST_SUITE_P(HandWorked, CounterCloseToday,
+                         ::testing::Values(CloseTodayCase{"ClosedTheSameDate", 0, 999632.50},
+                                           CloseTodayCase{"ClosedOnMonday", 2, 999895.00}),
+                         [](const ::testing::TestParamInfo<CloseTodayCase>& info) { return info.param.name; });
+
+// A settlement price stored after the counter settled its day without it
+// settles that day at the counter's next activity, as the workstation
+// settles late, once. By hand: 1 bought on Thursday at 3,400 (51.00 of fee,
+// 122,400 taken) stays at its cost on Friday for want of Thursday's price
+// (期初权益 999,949.00). Thursday's 3,500 then comes: +30,000 into the
+// balance and 期初权益 (1,029,949.00), 3,500 x 300 x 0.12 = 126,000 taken;
+// marked at 3,500 nothing floats. With 1 bought on Friday at 3,520 before
+// the price (52.80 of fee, 126,720 taken), that one stays at its price:
+// balance 1,029,896.20, margin 252,720, -6,000 floating at 3,500: 动态权益
+// 1,023,896.20, 可用 771,176.20, 今日盈亏 -6,052.80.
+struct LateCase
+{
+    const char* name;
+    bool buysOnFriday;
+    Expected fund;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CounterLatePrice : public CounterDayBase, public ::testing::WithParamInterface<LateCase>
+{
+};
+
+TEST_P(CounterLatePrice, ALatePriceSettlesTheDayAtTheCounter)
+{
+    const LateCase& c = GetParam();
+    Send(Side_Buy, OF_Open, 3400, 860001);
+    Fund fund;
+    ASSERT_TRUE(QueryFutures(&fund));
+    SetToday(Ymd(thursday.addDays(1)));
+    ASSERT_NO_FATAL_FAILURE(MarkAt(3500));
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_NEAR(fund.InitialEquity, 999949, 1e-6) << "settled without a price: at its cost";
+    if (c.buysOnFriday) {
+        Send(Side_Buy, OF_Open, 3520, 860002);
+        // Answered after the fill: it is booked before the close is written
+        // beside the server (else the two race for the file).
+        ASSERT_TRUE(QueryFutures(&fund));
+    }
+    ASSERT_NO_FATAL_FAILURE(StoreClose(thursday, 3500));
+    ASSERT_TRUE(QueryFutures(&fund));
+    ASSERT_TRUE(QueryFutures(&fund)) << "a second activity settles nothing again";
+    const double tolerance = 1e-6;
+    EXPECT_NEAR(fund.InitialEquity, 1029949, tolerance) << "期初权益";
+    ExpectFund(fund, c.fund);
+    EXPECT_EQ(fund.SettledDay, Ymd(thursday)) << "the account settled at Thursday's close";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWorked, CounterLatePrice,
+    ::testing::Values(LateCase{"TheEndedDaysContract", false, {1029949, 126000, 903949, 1029949, 0}},
+                      LateCase{"TodaysContractStaysAtItsPrice", true,
+                               {1029896.20, 252720, 771176.20, 1023896.20, -6052.80}}),
+    [](const ::testing::TestParamInfo<LateCase>& info) { return info.param.name; });
 
 // A night session's fill (IF trading 21:00-02:30 by the counter's info_type)
 // belongs to the next trading day. By hand: Thursday 1 bought at 3,400 by
@@ -527,11 +634,7 @@ TEST_P(CounterNight, ANightsFillIsTheNextTradingDays)
     ASSERT_TRUE(QueryFutures(&fund));
     const double tolerance = 1e-6;
     EXPECT_NEAR(fund.InitialEquity, c.initialEquity, tolerance) << "期初权益";
-    EXPECT_NEAR(fund.Balance, c.fund.balance, tolerance) << "静态权益 + 平仓盈亏 - 手续费";
-    EXPECT_NEAR(fund.Margin, c.fund.margin, tolerance) << "占用保证金";
-    EXPECT_NEAR(fund.Available, c.fund.available, tolerance) << "可用资金";
-    EXPECT_NEAR(fund.DynamicEquity, c.fund.dynamicEquity, tolerance) << "动态权益";
-    EXPECT_NEAR(fund.TodayPL, c.fund.todayPL, tolerance) << "今日盈亏";
+    ExpectFund(fund, c.fund);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -619,6 +722,59 @@ TEST(CounterFees, AShareFillPaysItsFeeFromTheStockFund)
     ASSERT_TRUE(QueryFund(*client, 10001, AT_Stock, &fund));
     EXPECT_NEAR(fund.Balance, 1000004.60, 1e-6);
     EXPECT_NEAR(fund.DynamicEquity, 1000004.60, 1e-6) << "动态权益 of the stock fund";
+}
+
+
+// A file of an earlier counter whose lines lack today's part, a night's part
+// or the day of a settlement owed gains the columns it lacks, at 0, its line
+// kept; the next start adds nothing again.
+TEST(CounterFile, AnEarlierCountersLinesGainTheColumnsTheyLack)
+{
+    const QString kept = QStringLiteral(
+        "User TEXT NOT NULL, Account INTEGER NOT NULL, Slot INTEGER NOT NULL, Instrument INTEGER NOT NULL, "
+        "Quantity INTEGER NOT NULL, Cost REAL NOT NULL, Margin REAL NOT NULL, Multiplier REAL NOT NULL, "
+        "LastFill REAL NOT NULL");
+    const QString today = QStringLiteral(
+        ", TodayQuantity INTEGER NOT NULL DEFAULT 0, TodayCost REAL NOT NULL DEFAULT 0, "
+        "TodayMargin REAL NOT NULL DEFAULT 0");
+    const QString night = QStringLiteral(
+        ", NightDay INTEGER NOT NULL DEFAULT 0, NightQuantity INTEGER NOT NULL DEFAULT 0, "
+        "NightCost REAL NOT NULL DEFAULT 0, NightMargin REAL NOT NULL DEFAULT 0, NightFee REAL NOT NULL DEFAULT 0");
+    const struct
+    {
+        const char* name;
+        QString columns;
+    } cases[] = {{"no part of today", kept}, {"no night's part", kept + today}, {"no day owed", kept + today + night}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString connection = QStringLiteral("earlier_counter_file");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE counter_line_cost (%1, PRIMARY KEY (User, Account, Slot, "
+                                              "Instrument))")
+                                   .arg(c.columns)))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into counter_line_cost (User, Account, Slot, Instrument, "
+                                              "Quantity, Cost, Margin, Multiplier, LastFill) values ('demo', 10002, "
+                                              "2, 7, 2, 3400, 244800, 300, 3400)")));
+            QString error;
+            ASSERT_TRUE(::CounterBooks::AddTables(db, &error)) << error.toStdString();
+            ASSERT_TRUE(::CounterBooks::AddTables(db, &error)) << "the next start: " << error.toStdString();
+            ASSERT_TRUE(q.exec(QStringLiteral("select Quantity, TodayQuantity, TodayCost, TodayMargin, NightDay, "
+                                              "NightQuantity, NightCost, NightMargin, NightFee, TodayDay, "
+                                              "UnsettledDay, UnsettledQuantity from counter_line_cost")))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 2);
+            for (int column = 1; column <= 11; ++column)
+                EXPECT_EQ(q.value(column).toDouble(), 0.0) << column;
+            EXPECT_FALSE(q.next());
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
 }
 
 } // namespace

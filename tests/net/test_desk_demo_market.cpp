@@ -1,6 +1,7 @@
 #include "DeskTestSupport.h"
 
 #include "app/records/TradingRecords.h"
+#include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/HistoricalVolatility.h"
 #include "support/TestLog.h"
 #include "tools/desk_server/DeskDatabase.h"
@@ -378,6 +379,93 @@ TEST_F(DemoMarketFile, ANewFuturesMonthComesWithTheGivenDayAndTakesTheDefault)
     ASSERT_TRUE(DemoTick(february->instrument, 0, tick)) << "the new contract ticks";
     EXPECT_DOUBLE_EQ(tick.PreClose,
                      Value("select Close from daily_quote where SecuCode = 'IF2702.CFE' and Date = '20270119'").toDouble());
+}
+
+// The file made by a server started at a day and time of the case's own (the
+// securities of the day's contracts with it), not the machine's.
+template <int32_t Day, int32_t Hour>
+class DemoMarketFileOn : public DemoMarketFile
+{
+protected:
+    void SetUp() override
+    {
+        SetToday(Day);
+        MoveClockTo(Day, Hour * 3600 * 1000);
+        DemoMarketFile::SetUp();
+    }
+    void TearDown() override
+    {
+        DemoMarketFile::TearDown();
+        MoveClockTo(0, 0);
+        SetToday(0);
+    }
+    // The close stored for a code on a day, "" without one.
+    QString Close(const char* code, const char* day)
+    {
+        return Value(QString("select Close from daily_quote where SecuCode = '%1' and Date = '%2'").arg(code, day));
+    }
+};
+
+using DemoMarketFileFromDecember = DemoMarketFileOn<20261216, 10>;
+using DemoMarketFileFromJanuary = DemoMarketFileOn<20270104, 10>;
+
+// A server left running in December stores the January index futures'
+// closes; one that is down over New Year fills the days it missed at its next
+// start, on Wednesday 6 January 2027, with January's contracts as well as
+// February's (January's trade until their last day, Friday the 15th), and
+// after that day no January close is made (a start on the 20th). Each
+// futures close is its index's close + its basis on the 0.2 step: IF 300
+// - 4, IC 500 - 12.
+TEST_F(DemoMarketFileFromDecember, AGapOfDaysFilledAtAStartHoldsTheFrontMonthsCloses)
+{
+    ASSERT_TRUE(Fill(QDate(2026, 12, 16), "2026-12-16 10:00:00"));
+    ASSERT_TRUE(Fill(QDate(2027, 1, 6), "2027-01-06 09:00:00"));
+    ASSERT_TRUE(Fill(QDate(2027, 1, 20), "2027-01-20 09:00:00"));
+    const struct
+    {
+        const char* code;
+        const char* day;
+        bool stored;
+    } cases[] = {
+        {"IF2701.CFE", "20261231", true},  {"IF2701.CFE", "20270104", true},  {"IC2701.CFE", "20270104", true},
+        {"IF2701.CFE", "20270105", true},  {"IC2701.CFE", "20270105", true},  {"IF2702.CFE", "20270105", true},
+        {"IF2701.CFE", "20270115", true},  {"IC2701.CFE", "20270115", true},  {"IF2701.CFE", "20270118", false},
+        {"IC2701.CFE", "20270119", false}, {"IF2702.CFE", "20270119", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " on " + c.day);
+        const QString close = Close(c.code, c.day);
+        if (!c.stored) {
+            EXPECT_TRUE(close.isEmpty()) << close.toStdString();
+            continue;
+        }
+        const bool if300 = QString(c.code).startsWith("IF");
+        const double index = Close(if300 ? "000300.SH" : "000905.SH", c.day).toDouble();
+        ASSERT_GT(index, 0.0);
+        EXPECT_DOUBLE_EQ(close.toDouble(), DemoOnStep(index + (if300 ? -4.0 : -12.0), 0.2)) << "index " << index;
+    }
+}
+
+// A server started afresh on Monday 4 January 2027 before the close knows
+// the January contracts the desk bought in December, live until the 15th:
+// their securities (300 and 200 a point), a quote of the day, and the last
+// close before the day (Thursday 31 December) to tick from.
+TEST_F(DemoMarketFileFromJanuary, AFreshStartInJanuaryKnowsTheMonthsLiveContracts)
+{
+    ASSERT_TRUE(Fill(QDate(2027, 1, 4), "2027-01-04 10:00:00"));
+    EXPECT_EQ(Rows("select SecuCode, Multiplier, DeliveryDate from secu_basic_info where SecuCode in ('IF2701', "
+                   "'IC2701', 'IF2702', 'IC2702') order by SecuCode"),
+              (QStringList{"IC2701|200|20270115", "IC2702|200|20270219", "IF2701|300|20270115",
+                           "IF2702|300|20270219"}));
+    for (const char* code : {"IF2701.CFE", "IC2701.CFE"}) {
+        SCOPED_TRACE(code);
+        const DemoQuote* quote = FindDemoQuote(code, QDate(2027, 1, 4));
+        ASSERT_NE(quote, nullptr) << "quoted on the 4th";
+        EXPECT_FALSE(Close(code, "20261231").isEmpty());
+        Tick tick;
+        ASSERT_TRUE(DemoTick(quote->instrument, 0, tick));
+        EXPECT_DOUBLE_EQ(tick.PreClose, Close(code, "20261231").toDouble());
+    }
 }
 
 // A valuation the market days replace is new at its writing: stamped at the

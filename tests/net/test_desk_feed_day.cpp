@@ -260,3 +260,43 @@ TEST(DeskFeedDay, TicksBeforeTheOpenCarryTheLatestStoredClose)
     }
     SetDemoFeedStep(0);
 }
+
+// A desk server left running into a new month stores the close of every
+// contract it quotes that day: on Monday 4 January 2027 the January index
+// futures every account bought in December as well as February's (the list of
+// the day), January's until their last day, the third Friday, 15 January;
+// on Monday the 18th only February's.
+TEST(DeskFeedDay, TheFrontMonthsCloseIsStoredUntilItExpires)
+{
+    CaseClock clock;
+    clock.At(20261231, Ms(15, 0, 0));
+    DeskServerOptions options;
+    options.demoMarketDays = true;
+    DeskFixture desk(options);
+    ASSERT_TRUE(desk.ok());
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(QDate(2026, 12, 31), QTime(15, 0, 0)), 40), 0);
+    const struct
+    {
+        QDate day;
+        const char* code;
+        bool stored;
+    } cases[] = {
+        {QDate(2027, 1, 4), "IF2701.CFE", true},   {QDate(2027, 1, 4), "IC2701.CFE", true},
+        {QDate(2027, 1, 4), "IF2702.CFE", true},   {QDate(2027, 1, 4), "IC2702.CFE", true},
+        {QDate(2027, 1, 15), "IF2701.CFE", true},  {QDate(2027, 1, 15), "IC2701.CFE", true},
+        {QDate(2027, 1, 18), "IF2701.CFE", false}, {QDate(2027, 1, 18), "IC2701.CFE", false},
+        {QDate(2027, 1, 18), "IF2702.CFE", true},
+    };
+    for (const QDate& day : {QDate(2027, 1, 4), QDate(2027, 1, 15), QDate(2027, 1, 18)}) {
+        clock.At(day.toString("yyyyMMdd").toInt(), Ms(15, 0, 1));
+        ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(day, QTime(15, 0, 1)), 40), 0) << day.toString().toStdString();
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " on " + c.day.toString("yyyyMMdd").toStdString());
+        const double close = StoredClose(desk.DataFile(), c.code, c.day);
+        if (c.stored)
+            EXPECT_GT(close, 0.0);
+        else
+            EXPECT_EQ(close, 0.0);
+    }
+}

@@ -10,6 +10,7 @@
 #include "net/PanelLogin.h"
 #include "net/ProtocolRecords.h"
 #include "net/WorkstationId.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,26 @@ protected:
 };
 
 } // namespace
+
+// A login whose read of the local default account fails offers no restoring:
+// a failed read is no missing account, and a restore would register the
+// user's account again over what is stored.
+TEST_F(LoginDialogTest, AFailedReadOfTheDefaultAccountOffersNoRestore)
+{
+    RecordingServices services;
+    services.Install();
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Yes);
+    {
+        TestDb::FailingReads away({QStringLiteral("account_child_fund")});
+        PanelLogin dialog;
+        TypeAndClick(dialog, "demo", "demo123");
+        ASSERT_TRUE(ProcessUntil([&] { return !dialog.isVisible(); }));
+        EXPECT_GT(away.Failed(), 0);
+    }
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_TRUE(services.accounts.empty());
+}
 
 // A successful login: the 211-byte request, the user's information and black
 // list asked for, the name remembered, the missing default account offered.

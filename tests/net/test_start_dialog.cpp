@@ -1,11 +1,13 @@
 #include "LoginTestSupport.h"
 
 #include "app/ServerTableSync.h"
+#include "app/StatementFaults.h"
 #include "foundation/PackedDateTime.h"
 #include "net/ApplicationOTC_Client.h"
 #include "net/MessageBox_Timeout.h"
 #include "net/PanelStart.h"
 #include "net/ProtocolJson.h"
+#include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/desk_server/DeskDemoMarket.h"
 
@@ -936,10 +938,37 @@ TEST(StartDialog, AFailedConnectClosesTheDialog)
     EXPECT_EQ(client.Count("sync_log"), 0);
 }
 
+// With the file locked, a table whose last synchronisation cannot be read is
+// not asked for from 2020-01-01: the start leaves it for the next start and
+// asks for the next table.
+TEST(StartDialog, ATableWhoseLastSynchronisationCannotBeReadWaitsForTheNextStart)
+{
+    TestDb::InstalledDb db(Backend::SQLite, QStringLiteral(VELK_TEST_DATA_DIR), QStringList());
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    ScriptedDialogs dialogs;  // any box fails the test
+    PanelStart start;
+    start.show();
+    InstallStatementFaultHook([](const QString& statement, QSqlError& error) {
+        if (!statement.contains(QLatin1String("sync_log")) || !statement.contains(QLatin1String("OpCode = '7'")))
+            return false;
+        error = QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError);
+        return true;
+    });
+    start.HandleCheckNew(false, QString());
+    InstallStatementFaultHook(nullptr);
+    EXPECT_EQ(start.CurrentTableIndex(), 2) << "secu_basic_info left for the next start";
+    EXPECT_EQ(start.StatusText(), "更新香草期权理论估值...");
+    start.HandleUpdateServerData(true, "vanilla_evaluation", 1, 0, QString());
+    EXPECT_EQ(start.CurrentTableIndex(), 3);
+}
+
 // Without a reply (no application object: nothing is sent) the bar creeps to
 // 99 and stays; each table raises the cap by 14.
 TEST(StartDialog, ProgressCreepsUpToTheCapOfEachStep)
 {
+    // The flow reads where each table's synchronisation goes on: a database answers.
+    TestDb::InstalledDb db(Backend::SQLite, QStringLiteral(VELK_TEST_DATA_DIR), QStringList());
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
     PanelStart start;
     EXPECT_EQ(start.Tables(), kTables);
     EXPECT_EQ(start.TableNames(), QStringList({"证券基础信息", "香草期权理论估值", "日行情", "雪球行情", "资产相关性",
@@ -1015,6 +1044,9 @@ TEST(StartDialog, TheWatchdogClosesTheDialogWithoutAVersionReply)
 // starts its period afresh, and once the last reply is in it is stopped.
 TEST(StartDialog, TheWatchdogIsQuietOnceNoReplyIsAwaited)
 {
+    // The flow reads where each table's synchronisation goes on: a database answers.
+    TestDb::InstalledDb db(Backend::SQLite, QStringLiteral(VELK_TEST_DATA_DIR), QStringList());
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
     ScriptedDialogs dialogs;  // any box fails the test
     PanelStart start;
     start.show();
@@ -1037,6 +1069,9 @@ TEST(StartDialog, TheWatchdogIsQuietOnceNoReplyIsAwaited)
 // on once the watchdog has ended the start.
 TEST(StartDialog, ActsOnlyOnTheReplyOfTheTableItAskedFor)
 {
+    // The flow reads where each table's synchronisation goes on: a database answers.
+    TestDb::InstalledDb db(Backend::SQLite, QStringLiteral(VELK_TEST_DATA_DIR), QStringList());
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
     PanelStart start;

@@ -102,6 +102,12 @@ struct Line
     int32_t todayQuantity = 0;
     double todayCost = 0.0;
     double todayMargin = 0.0;
+    // The trading day they are today's of (0: not known).
+    int32_t todayDay = 0;
+    // The close the line could not settle at for want of its price, and how
+    // many of its contracts were to settle there (0: none).
+    int32_t unsettledDay = 0;
+    int32_t unsettledQuantity = 0;
 };
 
 bool ReadLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t slot, int64_t instrument, Line& line,
@@ -109,8 +115,8 @@ bool ReadLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t sl
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("select Quantity, Cost, Margin, Multiplier, LastFill, TodayQuantity, TodayCost, "
-                             "TodayMargin from counter_line_cost where User=? and Account=? and Slot=? and "
-                             "Instrument=?"));
+                             "TodayMargin, TodayDay, UnsettledDay, UnsettledQuantity from counter_line_cost where "
+                             "User=? and Account=? and Slot=? and Instrument=?"));
     for (const QVariant& v : {QVariant(user), QVariant(account), QVariant(int(slot)),
                               QVariant(static_cast<qlonglong>(instrument))})
         q.addBindValue(v);
@@ -126,6 +132,9 @@ bool ReadLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t sl
         line.todayQuantity = q.value(5).toInt();
         line.todayCost = q.value(6).toDouble();
         line.todayMargin = q.value(7).toDouble();
+        line.todayDay = q.value(8).toInt();
+        line.unsettledDay = q.value(9).toInt();
+        line.unsettledQuantity = q.value(10).toInt();
     }
     return true;
 }
@@ -133,16 +142,20 @@ bool ReadLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t sl
 bool WriteLine(QSqlDatabase& db, const QString& user, int32_t account, uint8_t slot, int64_t instrument,
                const Line& line, bool found)
 {
-    const QVariantList values{line.quantity,      line.cost,      line.margin,      line.multiplier,
-                              line.lastFill,      line.todayQuantity, line.todayCost, line.todayMargin,
-                              user,               account,        int(slot),        static_cast<qlonglong>(instrument)};
+    const QVariantList values{line.quantity,     line.cost,          line.margin,
+                              line.multiplier,   line.lastFill,      line.todayQuantity,
+                              line.todayCost,    line.todayMargin,   line.todayDay,
+                              line.unsettledDay, line.unsettledQuantity, user,
+                              account,           int(slot),          static_cast<qlonglong>(instrument)};
     return Exec(db,
                 found ? QStringLiteral("update counter_line_cost set Quantity=?, Cost=?, Margin=?, Multiplier=?, "
-                                       "LastFill=?, TodayQuantity=?, TodayCost=?, TodayMargin=? where User=? and "
-                                       "Account=? and Slot=? and Instrument=?")
+                                       "LastFill=?, TodayQuantity=?, TodayCost=?, TodayMargin=?, TodayDay=?, "
+                                       "UnsettledDay=?, UnsettledQuantity=? where User=? and Account=? and Slot=? "
+                                       "and Instrument=?")
                       : QStringLiteral("insert into counter_line_cost (Quantity, Cost, Margin, Multiplier, LastFill, "
-                                       "TodayQuantity, TodayCost, TodayMargin, User, Account, Slot, Instrument) "
-                                       "values (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                       "TodayQuantity, TodayCost, TodayMargin, TodayDay, UnsettledDay, "
+                                       "UnsettledQuantity, User, Account, Slot, Instrument) values "
+                                       "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 values);
 }
 
@@ -272,6 +285,7 @@ struct PartEffect
 // A part of a night session's fill as booked (counter_night_part).
 struct NightPart
 {
+    int32_t day = 0;  // the night's trading day
     uint8_t slot = 0;
     int64_t instrument = 0;
     uint8_t offset = 0;
@@ -349,13 +363,17 @@ bool AddTables(QSqlDatabase& db, QString* error)
         // margin they took, the contract's multiplier and the line's last fill
         // price or settlement (its mark while the market has none), and the
         // part of them opened today; of these, the part a night session opened
-        // for a later trading day (NightDay), with its fee.
+        // for a later trading day (NightDay), with its fee. TodayDay: the
+        // trading day today's part is of; UnsettledDay and UnsettledQuantity:
+        // a close the line missed for want of its price, settled once stored.
         "CREATE TABLE IF NOT EXISTS counter_line_cost (User TEXT NOT NULL, Account INTEGER NOT NULL, Slot INTEGER "
         "NOT NULL, Instrument INTEGER NOT NULL, Quantity INTEGER NOT NULL, Cost REAL NOT NULL, Margin REAL NOT "
         "NULL, Multiplier REAL NOT NULL, LastFill REAL NOT NULL, TodayQuantity INTEGER NOT NULL DEFAULT 0, "
         "TodayCost REAL NOT NULL DEFAULT 0, TodayMargin REAL NOT NULL DEFAULT 0, NightDay INTEGER NOT NULL DEFAULT "
         "0, NightQuantity INTEGER NOT NULL DEFAULT 0, NightCost REAL NOT NULL DEFAULT 0, NightMargin REAL NOT NULL "
-        "DEFAULT 0, NightFee REAL NOT NULL DEFAULT 0, PRIMARY KEY (User, Account, Slot, Instrument))",
+        "DEFAULT 0, NightFee REAL NOT NULL DEFAULT 0, TodayDay INTEGER NOT NULL DEFAULT 0, UnsettledDay INTEGER NOT "
+        "NULL DEFAULT 0, UnsettledQuantity INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (User, Account, Slot, "
+        "Instrument))",
         // As the workstation's tables.
         "CREATE TABLE IF NOT EXISTS info_margin (Account INTEGER NOT NULL, Date INTEGER NOT NULL, Instrument TEXT "
         "NOT NULL, Margin1 REAL, Margin2 REAL, PRIMARY KEY (Account, Date, Instrument))",
@@ -395,22 +413,24 @@ bool AddTables(QSqlDatabase& db, QString* error)
     for (const char* sql : tables)
         if (!Exec(db, QString::fromLatin1(sql), {}, error))
             return false;
-    // A file of the counter that kept no part of today.
+    // Columns a file of an earlier counter lacks, each group told by its
+    // first: today's part; a night's part; the day of today's part and a
+    // settlement owed (a line of such a file settles no late price: what it
+    // missed is not known).
+    const std::vector<const char*> added[] = {
+        {"TodayQuantity INTEGER NOT NULL DEFAULT 0", "TodayCost REAL NOT NULL DEFAULT 0",
+         "TodayMargin REAL NOT NULL DEFAULT 0"},
+        {"NightDay INTEGER NOT NULL DEFAULT 0", "NightQuantity INTEGER NOT NULL DEFAULT 0",
+         "NightCost REAL NOT NULL DEFAULT 0", "NightMargin REAL NOT NULL DEFAULT 0", "NightFee REAL NOT NULL DEFAULT 0"},
+        {"TodayDay INTEGER NOT NULL DEFAULT 0", "UnsettledDay INTEGER NOT NULL DEFAULT 0",
+         "UnsettledQuantity INTEGER NOT NULL DEFAULT 0"}};
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("select TodayQuantity from counter_line_cost limit 0"))) {
+    for (const std::vector<const char*>& columns : added) {
+        const QString first = QString::fromLatin1(columns.front()).section(QLatin1Char(' '), 0, 0);
+        if (probe.exec(QStringLiteral("select %1 from counter_line_cost limit 0").arg(first)))
+            continue;
         probe.finish();
-        for (const char* column : {"TodayQuantity INTEGER NOT NULL DEFAULT 0", "TodayCost REAL NOT NULL DEFAULT 0",
-                                   "TodayMargin REAL NOT NULL DEFAULT 0"})
-            if (!Exec(db, QStringLiteral("ALTER TABLE counter_line_cost ADD COLUMN %1").arg(QLatin1String(column)), {},
-                      error))
-                return false;
-    }
-    // Nor a night's part.
-    if (!probe.exec(QStringLiteral("select NightDay from counter_line_cost limit 0"))) {
-        probe.finish();
-        for (const char* column : {"NightDay INTEGER NOT NULL DEFAULT 0", "NightQuantity INTEGER NOT NULL DEFAULT 0",
-                                   "NightCost REAL NOT NULL DEFAULT 0", "NightMargin REAL NOT NULL DEFAULT 0",
-                                   "NightFee REAL NOT NULL DEFAULT 0"})
+        for (const char* column : columns)
             if (!Exec(db, QStringLiteral("ALTER TABLE counter_line_cost ADD COLUMN %1").arg(QLatin1String(column)), {},
                       error))
                 return false;
@@ -488,9 +508,23 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
     const double value = fill.MatchedPrice * quantity * contract.multiplier;
     const double rate = offset == OF_Open ? MarginRate(db, fill.Account, fill.Instrument) : 0.0;
     const bool closeFirst = fill.Offset == OF_CloseOldFirst || fill.SplitFrom == OF_CloseOldFirst;
+    // Contracts opened on an earlier trading day are not today's, whether or
+    // not a close was settled between (a fill of a closed date, Monday after
+    // it): the close-today fee is the exchange's for the fill's own day. A
+    // night's fill before the date moves on meets the day's lines as the
+    // workstation's does; the take-up sorts the night out.
+    const int32_t tradingDay = TradingDayOfFill(db, fill, contract.code);
+    if (line.todayDay != 0 && std::min(tradingDay, Today()) > line.todayDay) {
+        line.todayQuantity = 0;
+        line.todayCost = 0.0;
+        line.todayMargin = 0.0;
+        line.todayDay = 0;
+    }
     const Line before = line;
     const PartEffect effect =
         ApplyPart(line, fill.Instrument, side.Slot, offset, closeFirst, quantity, fill.MatchedPrice, rate);
+    if (offset == OF_Open)
+        line.todayDay = std::max(line.todayDay, tradingDay);
     const double margin = effect.margin;
     const double profit = effect.profit;
     const int32_t closedToday = effect.closedToday;
@@ -507,7 +541,6 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
     // before it settles without it (OpenDay). A plain opening is kept apart
     // on its line; any other part (a close, a 先平's opening part) marks the
     // account's night as one to take off its lines part by part.
-    const int32_t tradingDay = TradingDayOfFill(db, fill, contract.code);
     if (tradingDay <= fill.TradeTime.GetDate())
         return true;
     // Every part of the night, with what it did to its line and fund: a
@@ -535,6 +568,103 @@ bool BookFuturesPart(QSqlDatabase& db, const QString& user, const Trade& fill, u
                  static_cast<qlonglong>(fill.Instrument)});
 }
 
+namespace {
+
+// The lines a settlement left at their cost for want of a price settle once
+// it is stored, as the workstation settles late: the contracts of earlier
+// days move to the price, their 持仓盈亏 entering the balance and the day's
+// 期初权益, their margin taken again at it; today's stay at their own price.
+// An account whose lines all settled is settled at that close. False when a
+// statement fails (nothing is settled then).
+bool SettleLateLines(QSqlDatabase& db, int32_t close)
+{
+    struct Owed
+    {
+        QString user;
+        int32_t account;
+        uint8_t slot;
+        int64_t instrument;
+    };
+    std::vector<Owed> owed;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select User, Account, Slot, Instrument from counter_line_cost where "
+                                   "UnsettledDay<>0")))
+            return false;
+        while (q.next())
+            owed.push_back({q.value(0).toString(), q.value(1).toInt(), static_cast<uint8_t>(q.value(2).toInt()),
+                            q.value(3).toLongLong()});
+    }
+    if (owed.empty())
+        return true;
+    if (!db.transaction())
+        return false;
+    bool ok = true;
+    std::set<std::pair<QString, int32_t>> settledAccounts;
+    for (const Owed& o : owed) {
+        Line line;
+        bool found = false;
+        ok = ok && ReadLine(db, o.user, o.account, o.slot, o.instrument, line, &found);
+        if (!ok || !found)
+            continue;
+        const QString day = QString::number(line.unsettledDay);
+        double price = 0.0;
+        if (!SettlementPrice(db, ContractOf(db, o.instrument).code, day, &price))
+            continue;
+        const int32_t earlier = std::max(line.quantity - std::max(line.todayQuantity, 0), 0);
+        LineToSettle settling;
+        settling.isLong = IsLongSlot(o.slot);
+        settling.quantity = std::min(line.unsettledQuantity, earlier);
+        settling.multiplier = line.multiplier;
+        const auto share = ShareOf(settling.quantity, earlier, line.cost - line.todayCost,
+                                   line.margin - line.todayMargin);
+        settling.cost = share.first;
+        double floating = 0.0;
+        double margin = 0.0;
+        if (settling.quantity > 0 && SettleFuturesLine(settling, price, floating)) {
+            margin = settling.cost * MarginRate(db, o.account, o.instrument) - share.second;
+            line.cost += settling.cost - share.first;
+            line.margin += margin;
+        }
+        LOG_INFO("Desk server: counter: %d of %s (account %d) settled late at %.4f, the close of %s",
+                 settling.quantity, ContractOf(db, o.instrument).code.toUtf8().constData(), o.account, price,
+                 day.toUtf8().constData());
+        line.unsettledDay = 0;
+        line.unsettledQuantity = 0;
+        ok = WriteLine(db, o.user, o.account, o.slot, o.instrument, line, true) &&
+             Exec(db,
+                  QStringLiteral("update counter_fund set Balance=Balance+?, DynamicEquity=DynamicEquity+?, "
+                                 "InitialEquity=InitialEquity+?, Margin=Margin+?, Available=Available+? where "
+                                 "User=? and Account=? and Kind=?"),
+                  {floating, floating, floating, margin, floating - margin, o.user, o.account, int(AT_Futures)});
+        settledAccounts.insert({o.user, o.account});
+    }
+    for (const auto& account : settledAccounts) {
+        if (!ok)
+            break;
+        QSqlQuery left(db);
+        left.prepare(QStringLiteral("select 1 from counter_line_cost where User=? and Account=? and "
+                                    "UnsettledDay<>0 limit 1"));
+        left.addBindValue(account.first);
+        left.addBindValue(account.second);
+        ok = left.exec();
+        const bool owes = ok && left.next();
+        left.finish();
+        if (ok && !owes)
+            ok = Exec(db,
+                      QStringLiteral("insert or replace into counter_settled_account (User, Account, Day) values "
+                                     "(?,?,?)"),
+                      {account.first, account.second, close});
+    }
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    LOG_ERROR("Desk server: counter: the lines owed a settlement are not settled");
+    return false;
+}
+
+} // namespace
+
 bool OpenDay(QSqlDatabase& db)
 {
     const QDate closeDay = DemoLastCloseDay(IntToDate(Today()));
@@ -550,7 +680,7 @@ bool OpenDay(QSqlDatabase& db)
             settled = q.value(0).toInt();
     }
     if (settled >= close)
-        return true;
+        return SettleLateLines(db, close);
     if (!db.transaction())
         return false;
     bool ok = Exec(db, QStringLiteral("delete from counter_settled_day"), {}) &&
@@ -578,8 +708,8 @@ bool OpenDay(QSqlDatabase& db)
         std::vector<Settled> lines;
         QSqlQuery q(db);
         ok = q.exec(QStringLiteral("select User, Account, Slot, Instrument, Quantity, Cost, Margin, Multiplier, "
-                                   "LastFill, NightDay, NightQuantity, NightCost, NightMargin, NightFee from "
-                                   "counter_line_cost where Quantity>0"));
+                                   "LastFill, NightDay, NightQuantity, NightCost, NightMargin, NightFee, "
+                                   "UnsettledDay, UnsettledQuantity from counter_line_cost where Quantity>0"));
         while (ok && q.next()) {
             Settled s{q.value(0).toString(), q.value(1).toInt(), static_cast<uint8_t>(q.value(2).toInt()),
                       q.value(3).toLongLong(), Line(), q.value(9).toInt(), Line(), q.value(13).toDouble()};
@@ -591,6 +721,8 @@ bool OpenDay(QSqlDatabase& db)
             s.night.quantity = q.value(10).toInt();
             s.night.cost = q.value(11).toDouble();
             s.night.margin = q.value(12).toDouble();
+            s.line.unsettledDay = q.value(14).toInt();
+            s.line.unsettledQuantity = q.value(15).toInt();
             lines.push_back(s);
         }
         q.finish();
@@ -609,8 +741,8 @@ bool OpenDay(QSqlDatabase& db)
         if (ok) {
             q.prepare(QStringLiteral("select User, Account, Slot, Instrument, Offset, CloseFirst, Quantity, Price, "
                                      "Moved, Margin, DeltaQuantity, DeltaCost, DeltaMargin, DeltaTodayQuantity, "
-                                     "DeltaTodayCost, DeltaTodayMargin from counter_night_part where Day>? order by "
-                                     "rowid"));
+                                     "DeltaTodayCost, DeltaTodayMargin, Day from counter_night_part where Day>? order "
+                                     "by rowid"));
             q.addBindValue(close);
             ok = q.exec();
         }
@@ -633,6 +765,7 @@ bool OpenDay(QSqlDatabase& db)
             part.delta.todayQuantity = q.value(13).toInt();
             part.delta.todayCost = q.value(14).toDouble();
             part.delta.todayMargin = q.value(15).toDouble();
+            part.day = q.value(16).toInt();
             nightParts[account].push_back(part);
         }
         q.finish();
@@ -692,8 +825,12 @@ bool OpenDay(QSqlDatabase& db)
                     line.cost = settling.cost;
                     line.margin = settledMargin;
                     line.lastFill = price;
+                    line.unsettledDay = 0;
+                    line.unsettledQuantity = 0;
                 } else {
                     unsettled.insert(night.first);
+                    line.unsettledDay = close;
+                    line.unsettledQuantity = line.quantity;
                     LOG_WARN("Desk server: counter: no settlement price of %s for %s (account %d): the line keeps "
                              "its cost",
                              code.isEmpty() ? "an unknown contract" : code.toUtf8().constData(),
@@ -703,6 +840,7 @@ bool OpenDay(QSqlDatabase& db)
                 line.todayQuantity = 0;
                 line.todayCost = 0.0;
                 line.todayMargin = 0.0;
+                line.todayDay = 0;
             }
             auto& fund = funds[night.first];
             double newDay = 0.0;
@@ -714,6 +852,8 @@ bool OpenDay(QSqlDatabase& db)
                 const PartEffect effect = ApplyPart(line, part.instrument, part.slot, part.offset, part.closeFirst,
                                                     part.quantity, part.price, rate);
                 line.lastFill = part.price;
+                if (part.offset == OF_Open)
+                    line.todayDay = std::max(line.todayDay, part.day);
                 Trade fill;
                 fill.Account = account;
                 fill.Instrument = part.instrument;
@@ -768,6 +908,8 @@ bool OpenDay(QSqlDatabase& db)
             double floating = 0.0;
             if (settling.quantity <= 0) {
                 // The night's alone: nothing of the ended day to settle.
+                s.line.unsettledDay = 0;
+                s.line.unsettledQuantity = 0;
             } else if (SettlementPrice(db, code, day, &price) && SettleFuturesLine(settling, price, floating)) {
                 const double margin = settling.cost * MarginRate(db, s.account, s.instrument);
                 auto& fund = funds[{s.user, s.account}];
@@ -777,8 +919,13 @@ bool OpenDay(QSqlDatabase& db)
                 s.line.margin = margin + kept.margin;
                 if (kept.quantity == 0)
                     s.line.lastFill = price;
+                s.line.unsettledDay = 0;
+                s.line.unsettledQuantity = 0;
             } else {
                 unsettled.insert({s.user, s.account});
+                // Settled once the price is stored (SettleLateLines).
+                s.line.unsettledDay = close;
+                s.line.unsettledQuantity = settling.quantity;
                 LOG_WARN("Desk server: counter: no settlement price of %s for %s (account %d): the line keeps its "
                          "cost and its mark %.4f",
                          code.isEmpty() ? "an unknown contract" : code.toUtf8().constData(),
@@ -788,6 +935,7 @@ bool OpenDay(QSqlDatabase& db)
             s.line.todayQuantity = kept.quantity;
             s.line.todayCost = kept.cost;
             s.line.todayMargin = kept.margin;
+            s.line.todayDay = kept.quantity > 0 ? s.nightDay : 0;
             ok = WriteLine(db, s.user, s.account, s.slot, s.instrument, s.line, true);
         }
         ok = ok &&

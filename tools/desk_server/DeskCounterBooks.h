@@ -42,7 +42,9 @@ double FillFee(QSqlDatabase& db, const Trade& fill, int32_t quantity, int32_t cl
 // 平仓盈亏, today's contracts and the earlier ones each at their own average
 // (today's first where the exchange closes them first; the earlier ones first
 // for the closing part of a close-first fill). The part's fee comes off the
-// balance.
+// balance; a close pays the close-today rate only for contracts opened on
+// its own trading day (those of a closed date are earlier ones on the next
+// open day, settled or not).
 // Contracts the line keeps no cost for (lines set before the counter kept
 // costs) give back no margin and book no P&L, only the fee. A fill of a
 // night session belongs to the next trading day by the workstation's rule
@@ -74,8 +76,10 @@ void AddPositionPL(QSqlDatabase& db, const QString& user, Fund& fund, const Pric
 // end, the night's fills then apply again as the new day's (a close books its
 // 平仓盈亏 from the settlement price and gives back the margin taken at it;
 // fees and 平仓盈亏 in the new day's figures). A line
-// without a price is said in the log and keeps its cost and its mark. Shares
-// bought earlier sell from now on.
+// without a price is said in the log and keeps its cost and its mark until
+// the price is stored: at the counter's next activity then, its contracts of
+// earlier days settle at it, the 持仓盈亏 entering the balance and 期初权益
+// (as the workstation settles late). Shares bought earlier sell from now on.
 // The counter's day is the desk's today (GetToday). False when a statement
 // fails (nothing is taken up then, and no fill may be booked).
 bool OpenDay(QSqlDatabase& db);

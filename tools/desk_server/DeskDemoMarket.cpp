@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 // db/demo_trades.sql, built in (DemoTradesSql.cpp is made from it).
@@ -185,6 +186,9 @@ QString ContractMonth(const QDate& day)
 {
     return DemoTradingDay(day).addMonths(1).toString(QStringLiteral("yyMM"));
 }
+
+std::vector<const DemoQuote*> QuotedOn(const QDate& day);
+int DemoDeliveryDate(const DemoQuote& quote, const QDate& day);
 
 // ---- the closes the ticks start from -------------------------------------
 
@@ -415,10 +419,23 @@ bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now,
                     QString* error)
 {
     const QDate lastClose = DemoLastCloseDay(today);
-    const std::vector<DemoQuote>& quotes = DemoQuotes(today);
+    // The day's quotes, and the trackers quoted on the days the trackers'
+    // closes are made for: the front month's index futures a running server
+    // stored until their last day, so a gap of days filled at a start holds
+    // them too.
+    std::vector<const DemoQuote*> quotes;
+    std::set<int64_t> listed;
+    for (const DemoQuote& quote : DemoQuotes(today))
+        if (listed.insert(quote.instrument).second)
+            quotes.push_back(&quote);
+    for (const QDate& day : OpenDays(lastClose.addDays(-13), lastClose))
+        for (const DemoQuote* quote : QuotedOn(day))
+            if (quote->follows && listed.insert(quote->instrument).second)
+                quotes.push_back(quote);
     std::map<std::string, std::map<QDate, double>> stored;
     for (int pass = 0; pass < 2; ++pass) {  // own paths first, then the trackers that follow them
-        for (const DemoQuote& quote : quotes) {
+        for (const DemoQuote* listedQuote : quotes) {
+            const DemoQuote& quote = *listedQuote;
             if ((quote.follows != nullptr) != (pass == 1))
                 continue;
             bool ok = false;
@@ -446,6 +463,13 @@ bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now,
                 }
             } else {
                 days = OpenDays(lastClose.addDays(-13), lastClose);
+                // A futures contract has no close after its last day.
+                if (quote.settles) {
+                    const int last = DemoDeliveryDate(quote, lastClose);
+                    days.erase(std::remove_if(days.begin(), days.end(),
+                                              [last](const QDate& day) { return DateToInt(day) > last; }),
+                               days.end());
+                }
                 const std::map<QDate, double>& index = stored[quote.follows];
                 for (const QDate& day : days) {
                     if (mine.count(day))
@@ -608,6 +632,33 @@ int DemoDeliveryDate(const DemoQuote& quote, const QDate& day)
     return DateToInt(last);
 }
 
+// The quotes of a contract month's list, made once.
+const std::vector<DemoQuote>& QuotesOfMonth(const QString& yymm)
+{
+    std::lock_guard<std::mutex> lock(QuoteSetsMutex());
+    std::unique_ptr<QuoteSet>& set = QuoteSets()[yymm];
+    if (!set)
+        set = MakeQuoteSet(yymm);
+    return set->quotes;
+}
+
+// What the market quotes on a day: its quotes, and the index futures of its
+// trading day's own month until their last day (the contracts a desk bought
+// the month before still trade and settle).
+std::vector<const DemoQuote*> QuotedOn(const QDate& day)
+{
+    std::vector<const DemoQuote*> quoted;
+    for (const DemoQuote& quote : DemoQuotes(day))
+        quoted.push_back(&quote);
+    const QString front = DemoTradingDay(day).toString(QStringLiteral("yyMM"));
+    if (front == ContractMonth(day))
+        return quoted;
+    for (const DemoQuote& quote : QuotesOfMonth(front))
+        if (quote.settles && quote.follows && DemoDeliveryDate(quote, day) >= DateToInt(day))
+            quoted.push_back(&quote);
+    return quoted;
+}
+
 } // namespace
 
 double DemoOnStep(double price, double step)
@@ -702,12 +753,7 @@ double DemoHistoricalVol(const std::vector<double>& preCloses, const std::vector
 
 const std::vector<DemoQuote>& DemoQuotes(const QDate& day)
 {
-    const QString month = ContractMonth(day);
-    std::lock_guard<std::mutex> lock(QuoteSetsMutex());
-    std::unique_ptr<QuoteSet>& set = QuoteSets()[month];
-    if (!set)
-        set = MakeQuoteSet(month);
-    return set->quotes;
+    return QuotesOfMonth(ContractMonth(day));
 }
 
 const std::vector<DemoQuote>& DemoQuotes()
@@ -717,9 +763,9 @@ const std::vector<DemoQuote>& DemoQuotes()
 
 const DemoQuote* FindDemoQuote(int64_t instrument)
 {
-    for (const DemoQuote& q : DemoQuotes())
-        if (q.instrument == instrument)
-            return &q;
+    for (const DemoQuote* q : QuotedOn(GetTodayDate()))
+        if (q->instrument == instrument)
+            return q;
     std::lock_guard<std::mutex> lock(QuoteSetsMutex());
     for (const auto& set : QuoteSets())
         for (const DemoQuote& q : set.second->quotes)
@@ -730,9 +776,9 @@ const DemoQuote* FindDemoQuote(int64_t instrument)
 
 const DemoQuote* FindDemoQuote(const char* code, const QDate& day)
 {
-    for (const DemoQuote& q : DemoQuotes(day))
-        if (Same(q.code, code))
-            return &q;
+    for (const DemoQuote* q : QuotedOn(day))
+        if (Same(q->code, code))
+            return q;
     return nullptr;
 }
 
@@ -815,7 +861,15 @@ bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now,
     std::map<int64_t, double> latest;
     const char* const future300 = DemoIndexFuture("000300.SH", today)->code;
     const char* const future500 = DemoIndexFuture("000905.SH", today)->code;
-    if (!AddDemoSecurities(db, {"000300.SH"}, today, QStringLiteral("2023-03-01 16:00:00"), error) ||
+    // The front month's contracts still live today are known too (a start in
+    // January before their last day: the contracts bought in December).
+    bool frontKnown = true;
+    for (const DemoQuote* quote : QuotedOn(today))
+        if (frontKnown && quote->settles && quote->follows && !Same(quote->code, future300) &&
+            !Same(quote->code, future500))
+            frontKnown = AddDemoSecurities(db, {quote->code}, today, now, error, now);
+    if (!frontKnown ||
+        !AddDemoSecurities(db, {"000300.SH"}, today, QStringLiteral("2023-03-01 16:00:00"), error) ||
         !AddDemoSecurities(db, {"510300.SH", "510500.SH", future300, future500}, today, now, error, now) ||
         !DropRowsOnClosedDays(db, today, error) ||
         !AddDailyCloses(db, today, now, tradeStarts, &latest, error) || !AddVanillaRows(db, today, now, error) ||
@@ -845,7 +899,8 @@ int AddDemoTodaysCloses(QSqlDatabase& db, const QDateTime& now, int step, QStrin
         return -1;
     }
     int written = 0;
-    for (const DemoQuote& quote : DemoQuotes(day)) {
+    for (const DemoQuote* quoted : QuotedOn(day)) {
+        const DemoQuote& quote = *quoted;
         QSqlQuery stored(db);
         if (!stored.prepare(QStringLiteral("select count(*) from daily_quote where Date = ? and SecuCode = ?")) ||
             !Exec(stored, {date, QString::fromUtf8(quote.code)}, error) || !stored.next()) {

@@ -141,7 +141,8 @@ bool AddDemoSecurities(QSqlDatabase& db, std::initializer_list<const char*> code
 bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now, QString* error);
 
 // The day's close of every quote of `now`'s day once its session is over (an
-// open day of the demo calendar, from 15:00 on): its tick at the feed's step
+// open day of the demo calendar, from 15:00 on), the index futures of its
+// trading day's own month too until their last day: its tick at the feed's step
 // `step` (the price the feed moved it to last), written into daily_quote as
 // the day's row (a futures contract settles at its close), stamped
 // DemoRowStamp. A quote whose day has a row already keeps it. The number of
