@@ -4,6 +4,8 @@
 #include "stores/LotAndTick.h"
 #include "stores/SecuInfoManager.h"
 
+#include <algorithm>
+
 namespace {
 
 const SecuInfo* FindSecurity(INSTRUMENT id)
@@ -28,7 +30,19 @@ int32_t RestQuantity(const Order& stored)
     if (!security || LotOf(*security, stored.Direction).step <= 0)
         return stored.Unfilled;
     const int32_t wholeRest = stored.Direction == Side_Sell ? RestAfterCancel(stored, stored.Unfilled) : -1;
-    return SizeToLot(*security, stored.Direction, stored.Unfilled, wholeRest);
+    // Down, never up: a trader's replacement asks for no more than was left.
+    return LotsWithin(*security, stored.Direction, stored.Unfilled, wholeRest);
+}
+
+QString LeftOffText(const Order& stored, int32_t rest)
+{
+    if (rest >= stored.Unfilled)
+        return QString();
+    return QStringLiteral("委托%1未成交%2，按整手补单%3，其余%4未补单")
+        .arg(stored.OrderId)
+        .arg(stored.Unfilled)
+        .arg(std::max(rest, 0))
+        .arg(stored.Unfilled - std::max(rest, 0));
 }
 
 QString ReplacementRefusal(const Order& fresh)

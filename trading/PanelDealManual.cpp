@@ -108,9 +108,9 @@ void PanelDeal_Manual::Save(Kind kind)
         return;
     }
     if (kind == ApplyLocally) {
-        if (!ApplyManualTrade(trade)) {
-            Dialogs::Critical(this, QStringLiteral("错误:"),
-                              QStringLiteral("成交编号%1已存在，未补充成交").arg(trade.TradeNo));
+        QString why;
+        if (!ApplyManualTrade(trade, &why)) {
+            Dialogs::Critical(this, QStringLiteral("错误:"), why);
             return;
         }
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已补充成交"));

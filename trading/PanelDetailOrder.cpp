@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -68,16 +69,37 @@ private:
 // Puts fresh in the place of the stored order, as the book takes it: one the
 // book would refuse (funds, what may be sold or closed, lot, limits, as well
 // as the ticket's digits and step) is told, and the original stays working:
-// nothing is cancelled for it and nothing is sent.
-void Replace(const Order& stored, Order& fresh)
+// nothing is cancelled for it and nothing is sent. An original that ended
+// since it was read (filled, cancelled) is not replaced either, and said so.
+// True when the replacement went on.
+bool Replace(const Order& stored, Order& fresh)
 {
-    QString refused = ReplacementRefusal(fresh);
+    QString refused = NotWorkingText(stored);
+    if (refused.isEmpty() && fresh.Quantity <= 0)
+        refused = QStringLiteral("委托%1未成交%2不足一手，未补单").arg(stored.OrderId).arg(stored.Unfilled);
+    if (refused.isEmpty())
+        refused = ReplacementRefusal(fresh);
     if (refused.isEmpty()) {
         LineHold hold(stored);
         refused = ReplaceOrder(stored.OrderId, fresh);
     }
-    if (!refused.isEmpty())
-        Dialogs::Critical(nullptr, QStringLiteral("错误"), refused + QStringLiteral("，原委托未撤销"));
+    if (refused.isEmpty())
+        return true;
+    // Said as such when the original no longer works: there is nothing to keep.
+    Order now;
+    OrderStore* store = OrderStore::Instance();
+    const bool works = store && store->CopyOrder(stored.OrderId, now) && IsWorkingStatus(now.Status);
+    Dialogs::Critical(nullptr, QStringLiteral("错误"), works ? refused + QStringLiteral("，原委托未撤销") : refused);
+    return false;
+}
+
+// Tells what the replacements taken left off their originals' rests (empty:
+// nothing left off).
+void SayLeftOff(QWidget* parent, QStringList leftOff)
+{
+    leftOff.removeAll(QString());
+    if (!leftOff.isEmpty())
+        Dialogs::Information(parent, QStringLiteral("提示"), leftOff.join(QLatin1Char('\n')));
 }
 
 // Every open order view follows the order updates: the trade window's and the
@@ -544,16 +566,30 @@ void PanelDetailOrder::on_pushButton_reset_clicked()
 void PanelDetailOrder::on_button_simu_trade_clicked()
 {
     const std::vector<ORDER_ID> ticked = CheckedIds();
+    QStringList refused;
     for (ORDER_ID id : ticked) {
         Order order;
         if (!Store() || !Store()->CopyOrder(id, order)) {
             Dialogs::Critical(this, QStringLiteral("无法模拟撮合"), QStringLiteral("未找到订单%1的信息.").arg(id));
             continue;
         }
-        if (order.Status < OS_InternalReject)
-            MockOrderSuccess(order);
+        if (order.Status >= OS_InternalReject)
+            continue;
+        const QString why = MockOrderSuccess(order);
+        if (!why.isEmpty())
+            refused << QStringLiteral("订单%1：%2").arg(id).arg(why);
     }
     on_pushButton_refresh_clicked();
+    // Said once for the click: the orders left working, each with its reason
+    // (the first few of a long list; the rest share a closed market's).
+    constexpr int kReasonsShown = 10;
+    if (refused.size() > kReasonsShown) {
+        const int more = refused.size() - kReasonsShown;
+        refused = refused.mid(0, kReasonsShown);
+        refused << QStringLiteral("……另有%1笔订单未撮合").arg(more);
+    }
+    if (!refused.isEmpty())
+        Dialogs::Warning(this, QStringLiteral("未撮合"), refused.join(QLatin1Char('\n')));
     // The fill works on ticked rows only; a click with none would otherwise look dead.
     if (ticked.empty())
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("请先勾选要撮合的订单。"));
@@ -624,11 +660,16 @@ bool PanelDetailOrder::ResendFrom(ORDER_ID id, Order& stored, Order& fresh) cons
 
 void PanelDetailOrder::on_action_quick_supply_clicked()
 {
+    QStringList leftOff;
     for (ORDER_ID id : SelectedIds()) {
         Order stored;
         Order fresh;
         if (!ResendFrom(id, stored, fresh)) {
             CancelOrder(id);
+            continue;
+        }
+        if (!IsWorkingStatus(stored.Status)) {
+            Dialogs::Critical(nullptr, QStringLiteral("错误"), NotWorkingText(stored));
             continue;
         }
         const double price = CounterPriceOf(static_cast<int8_t>(stored.Direction), stored.Instrument);
@@ -641,8 +682,10 @@ void PanelDetailOrder::on_action_quick_supply_clicked()
         fresh.Quantity = RestQuantity(stored);
         fresh.SourceOrderId = stored.OrderId;
         fresh.Price = price;
-        Replace(stored, fresh);
+        if (Replace(stored, fresh))
+            leftOff << LeftOffText(stored, fresh.Quantity);
     }
+    SayLeftOff(this, leftOff);
 }
 
 void PanelDetailOrder::on_action_order_again_clicked()
@@ -661,6 +704,7 @@ void PanelDetailOrder::on_action_order_again_clicked()
 
 void PanelDetailOrder::on_action_close2open_clicked()
 {
+    QStringList leftOff;
     for (ORDER_ID id : SelectedIds()) {
         Order stored;
         Order fresh;
@@ -671,8 +715,10 @@ void PanelDetailOrder::on_action_close2open_clicked()
         }
         fresh.Offset = OF_Open;
         fresh.Quantity = RestQuantity(stored);
-        Replace(stored, fresh);
+        if (Replace(stored, fresh))
+            leftOff << LeftOffText(stored, fresh.Quantity);
     }
+    SayLeftOff(this, leftOff);
 }
 
 void PanelDetailOrder::on_action_modify_price_clicked()
@@ -701,9 +747,14 @@ void PanelDetailOrder::on_action_modify_price_clicked()
         Dialogs::Critical(nullptr, QStringLiteral("错误"), QStringLiteral("未输入自定义价格！"));
         return;
     }
+    // The order as it is after the question: it may have filled further,
+    // or ended, while the price was typed.
+    if (!ResendFrom(ids.front(), stored, fresh))
+        return;
     fresh.Price = price;
     fresh.Quantity = RestQuantity(stored);
-    Replace(stored, fresh);
+    if (Replace(stored, fresh))
+        SayLeftOff(this, {LeftOffText(stored, fresh.Quantity)});
 }
 
 void PanelDetailOrder::on_action_modify_order_clicked()

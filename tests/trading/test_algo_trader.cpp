@@ -42,6 +42,7 @@ public:
         hooks.nowOnToday = [this] { return Clock(); };
         hooks.submitNow = [this, echo](Order& order) { Accept(order, false, echo); };
         hooks.submitScheduled = [this, echo](Order& order) { Accept(order, true, echo); };
+        hooks.bookRefusal = [this] { return owed ? OwedText() : QString(); };
         hooks.sleepMs = 2;
         engine.reset(new Algo_Trader(hooks, thread));
         engine->SetNotifier([this](int32_t, int64_t) { ++notified; });
@@ -62,10 +63,16 @@ public:
         std::lock_guard<std::mutex> lock(clockMutex);
         clockValue = value;
     }
+    // As the book words it while the desk's start is owed.
+    static QString OwedText()
+    {
+        return QString::fromUtf8("启动时的交易日接续尚未完成（数据库未读全），暂不下单，接续完成后再试");
+    }
     void Accept(Order& order, bool scheduled, bool echo)
     {
-        order.Status = OS_Reported;
-        order.Unfilled = order.Quantity;
+        // While owed the book refuses what reaches it.
+        order.Status = owed ? OS_Invalid : OS_Reported;
+        order.Unfilled = owed ? 0 : order.Quantity;
         {
             std::lock_guard<std::mutex> lock(sentMutex);
             sent.push_back(order);
@@ -100,6 +107,7 @@ public:
     FreshStart start;
     std::unique_ptr<Algo_Trader> engine;
     std::atomic<int> notified{0};
+    std::atomic<bool> owed{false};  // the book takes no order (the desk's start owed)
     std::vector<bool> scheduledFlags;
 
 private:
@@ -387,6 +395,55 @@ TEST(AlgoTraderIceberg, NextChildOnlyAfterTheLastFills)
     bench.Report(sent[3], OS_Filled, 0);
     EXPECT_EQ(bench.Sent().size(), 4u);
     EXPECT_EQ(SnapshotOf(*bench.engine, 8).Parent.State, AlgoState_Finished);
+}
+
+// While the book takes no order for a while (the desk's start owed) the
+// children wait unsent, reading 待发送 with why, and go once it takes orders:
+// an iceberg of 300 in 100s started at 09:59:30 and a TWAP of 200 in 100s
+// whose first child falls due at 10:00:00 both send their first 100 at
+// 10:00:05, when the start is made, and both run on. (The iceberg's child
+// went to be refused and stopped it for good: 已停止, nothing left to send.)
+TEST(AlgoTraderBook, ChildrenWaitWhileTheBookTakesNoOrderAndGoOnceItDoes)
+{
+    Securities securities;
+    AlgoBench bench;
+    bench.owed = true;
+    bench.SetClock(At(9, 59, 30));
+    ASSERT_NE(bench.Add(MakeSized(41, Algo_Iceberg, 300, 100, Side_Buy, 10.0, 0.0)), nullptr);
+    ASSERT_NE(bench.Add(MakeTwap(42, 200, 100, At(10, 0, 0), At(10, 2, 0))), nullptr);
+    QString message;
+    ASSERT_TRUE(bench.engine->StartAlgo(41, message));
+    ASSERT_TRUE(bench.engine->StartAlgo(42, message));
+    bench.SetClock(At(10, 0, 0));
+    bench.Drain();
+    EXPECT_TRUE(bench.Sent().empty());
+    for (int32_t id : {41, 42}) {
+        SCOPED_TRACE(id);
+        const AlgoSnapshot snap = SnapshotOf(*bench.engine, id);
+        EXPECT_EQ(snap.Parent.State, AlgoState_Running);
+        ASSERT_FALSE(snap.Children.empty());
+        EXPECT_EQ(snap.Children[0].State, ChildState_Pending);
+        EXPECT_EQ(AlgoRows::ChildTexts(snap.Children[0]).value(15),
+                  QString::fromUtf8("待发送：") + AlgoBench::OwedText());
+    }
+
+    bench.owed = false;
+    bench.SetClock(At(10, 0, 5));
+    bench.Drain();
+    const std::vector<Order> sent = bench.Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].GroupId, 41);
+    EXPECT_EQ(sent[1].GroupId, 42);
+    EXPECT_EQ(sent[0].Quantity, 100);
+    EXPECT_EQ(sent[1].Quantity, 100);
+    for (int32_t id : {41, 42}) {
+        SCOPED_TRACE(id);
+        const AlgoSnapshot snap = SnapshotOf(*bench.engine, id);
+        EXPECT_EQ(snap.Parent.State, AlgoState_Running);
+        EXPECT_EQ(snap.SentQuantity, 100);
+        EXPECT_EQ(snap.Children[0].State, ChildState_Sent);
+        EXPECT_EQ(AlgoRows::ChildTexts(snap.Children[0]).value(15), QString::fromUtf8("已发送"));
+    }
 }
 
 TEST(AlgoTraderIceberg, StoppedIcebergReleasesNothingMore)

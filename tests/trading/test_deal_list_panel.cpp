@@ -1,6 +1,10 @@
 #include "DeskFixture.h"
 #include "Shots.h"
 
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "stores/DeskDay.h"
+#include "stores/SimulatedDay.h"
 #include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SetClock.h"
@@ -129,4 +133,57 @@ TEST(DealListPanel, DealWindowsOpenOnTheDesksClock)
     PanelDeal_Manual manual;
     EXPECT_EQ(manual.DateEdit()->text(), "20310613");
     EXPECT_TRUE(manual.TimeEdit()->text().startsWith("10:30:")) << manual.TimeEdit()->text().toStdString();
+}
+
+// While the desk's day is owed (the database gone at midnight) a deal typed in
+// 补录成交 or applied from the deal list is not booked on the ended day's
+// lines: the window says why, the stock line stays as it was.
+TEST(DealListPanel, DealsWaitWhileTheDesksDayIsOwed)
+{
+    const char* const owed = "新交易日尚未接续（数据库不可用），暂不补充成交，接续完成后再试";
+    const struct
+    {
+        bool fromList;
+        const char* said;
+    } cases[] = {
+        {false, owed},
+        {true, "已补充0笔，其余未补充："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fromList ? "deal list" : "补录成交");
+        Desk desk;
+        desk.UseRealDispatch();
+        TestDb::InstalledDb db{TestDb::Backend::SQLite, QString(VELK_TEST_DATA_DIR), {}};
+        ASSERT_TRUE(db.ok()) << db.error().toStdString();
+        const SetClock clock(20240314, 10 * 3600 * 1000);
+        RestoreSimulatedDay();
+        DeskDay::Instance().Start();
+        const int32_t held = desk.PositionOf(kStock, PS_Stock).Total;
+        GetDatabase()->Connection().close();
+        SetToday(20240315);
+        DeskDay::Instance().Check();
+        ASSERT_TRUE(SimulatedDayOwed());
+
+        ScriptedDialogs dialogs;
+        PanelDealList panel;
+        PanelDeal_Manual manual;
+        if (c.fromList) {
+            dialogs.Text(Fixture("deals_short.csv")).Button(QMessageBox::Ok);
+            panel.on_pushButton_load_csv_simple_clicked();
+            dialogs.Button(QMessageBox::Ok);
+            panel.on_pushButton_apply_clicked();
+        } else {
+            manual.CodeEdit()->setText("600000");
+            manual.PriceEdit()->setText("10");
+            manual.QuantityEdit()->setText("100");
+            dialogs.Button(QMessageBox::Ok);
+            manual.on_pushButton_save_clicked();
+        }
+        ASSERT_FALSE(dialogs.Seen().empty());
+        EXPECT_TRUE(dialogs.Seen().back().text.startsWith(QString::fromUtf8(c.said)))
+            << dialogs.Seen().back().text.toStdString();
+        EXPECT_TRUE(dialogs.Seen().back().text.endsWith(QString::fromUtf8(owed)));
+        EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, held) << "nothing booked";
+        GetDatabase()->Connection().open();
+    }
 }

@@ -3,7 +3,9 @@
 #include "foundation/PackedDateTime.h"
 #include "net/ClientFacade.h"
 #include "net/OTCClient.h"
+#include "stores/FillHours.h"
 #include "stores/SimulatedExchange.h"
+#include "support/SetClock.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/PanelDetailOrder.h"
@@ -60,6 +62,39 @@ protected:
         return ids;
     }
     void Tick(int row) { view.Table()->item(row, 0)->setCheckState(Qt::Checked); }
+    // Selects the row listing order `id`, which must be listed.
+    void SelectOrder(ORDER_ID id)
+    {
+        int row = -1;
+        for (int r = 0; r < view.Table()->rowCount(); ++r)
+            if (Cell(r, PanelDetailOrder::kIdColumn).toLongLong() == id)
+                row = r;
+        ASSERT_GE(row, 0);
+        Select({row});
+    }
+    // The counter fills `filled` of `order` at its price, as trade `tradeNo`.
+    void CounterFills(const Order& order, int32_t filled, int32_t tradeNo)
+    {
+        Order part = order;
+        part.Status = OS_PartFilled;
+        part.Unfilled = order.Quantity - filled;
+        OTCClient::HandleOrder(part);
+        Trade fill;
+        order.ToTrade(fill);
+        fill.TradeNo = tradeNo;
+        fill.Source = FS_Counter;
+        fill.MatchedQuantity = filled;
+        fill.MatchedPrice = order.Price;
+        ASSERT_TRUE(OTCClient::HandleTrade(fill));
+    }
+    // 改价补单, else 平变开, on the selected order.
+    void Replace(bool modifyPrice)
+    {
+        if (modifyPrice)
+            view.on_action_modify_price_clicked();
+        else
+            view.on_action_close2open_clicked();
+    }
     void Select(std::initializer_list<int> rowsToSelect)
     {
         view.Table()->clearSelection();
@@ -220,6 +255,42 @@ TEST_F(OrderBookView, FillAllTickedWorkingOrders)
     EXPECT_EQ(desk.StoredOrder(b.OrderId).Status, OS_Filled);
     EXPECT_EQ(desk.StoredOrder(c.OrderId).Status, OS_Cancelled);
     EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 200);
+}
+
+// On a closed day the local exchange fills nothing: the ticked order stays
+// working and one box says why, order by order.
+TEST_F(OrderBookView, FillOnAClosedDaySaysWhyAndLeavesTheOrderWorking)
+{
+    SetFillHoursForTests(nullptr);  // the market's own hours
+    SetClock saturday(20270102, 10 * 3600 * 1000);
+    const Order a = Submit(kStock, 10.0, 100);
+    view.StatusBox()->setCurrentIndex(0);
+    ASSERT_EQ(Ids().size(), 1u);
+    Tick(0);
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    Child<QPushButton>("button_simu_trade")->click();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "未撮合");
+    EXPECT_EQ(dialogs.Seen()[0].text,
+              QStringLiteral("订单%1：600000.SH：2027-01-02休市（非交易日），不能撮合").arg(a.OrderId));
+    EXPECT_EQ(desk.StoredOrder(a.OrderId).Status, OS_Reported);
+    EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 0);
+
+    // Twelve at once: the first ten reasons, then how many more.
+    for (int i = 0; i < 11; ++i)
+        Submit(kStock, 10.0, 100);
+    view.StatusBox()->setCurrentIndex(0);
+    ASSERT_EQ(Ids().size(), 12u);
+    for (int row = 0; row < 12; ++row)
+        Tick(row);
+    dialogs.Button(QMessageBox::Ok);
+    Child<QPushButton>("button_simu_trade")->click();
+    ASSERT_EQ(dialogs.Seen().size(), 2u);
+    const QStringList lines = dialogs.Seen()[1].text.split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.last(), QStringLiteral("……另有2笔订单未撮合"));
+    EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 0);
 }
 
 // With nothing ticked the fill says what it needs and fills nothing.
@@ -505,19 +576,11 @@ TEST_F(OrderBookView, AReplacementTheLinesCannotCarryCancelsNothing)
         const Fund fund = desk.FundOf(AT_Stock);
         const Position1 line = desk.PositionOf(c.instrument, PS_Stock);
         const size_t sent = desk.submitted.size();
-        int row = -1;
-        for (int r = 0; r < view.Table()->rowCount(); ++r)
-            if (Cell(r, PanelDetailOrder::kIdColumn).toLongLong() == original.OrderId)
-                row = r;
-        ASSERT_GE(row, 0);
-        Select({row});
+        ASSERT_NO_FATAL_FAILURE(SelectOrder(original.OrderId));
         {
             ScriptedDialogs dialogs;
             dialogs.Text(c.typed).Button(QMessageBox::Ok);
-            if (c.modifyPrice)
-                view.on_action_modify_price_clicked();
-            else
-                view.on_action_close2open_clicked();
+            Replace(c.modifyPrice);
             ASSERT_FALSE(dialogs.Seen().empty());
             EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8(c.said));
         }
@@ -563,31 +626,13 @@ TEST_F(OrderBookView, APartlyFilledOrderIsReplacedByItsRest)
         SCOPED_TRACE(modifyPrice ? "modify_price" : "close_to_open");
         const Order buy = Submit(kStock, 10.0, 1000);
         ASSERT_EQ(buy.Status, OS_Reported);
-        Order part = buy;
-        part.Status = OS_PartFilled;
-        part.Unfilled = 400;
-        OTCClient::HandleOrder(part);
-        Trade fill;
-        buy.ToTrade(fill);
-        fill.TradeNo = modifyPrice ? 9501 : 9502;
-        fill.Source = FS_Counter;
-        fill.MatchedQuantity = 600;
-        fill.MatchedPrice = 10.0;
-        ASSERT_TRUE(OTCClient::HandleTrade(fill));
+        ASSERT_NO_FATAL_FAILURE(CounterFills(buy, 600, modifyPrice ? 9501 : 9502));
         ASSERT_EQ(desk.StoredOrder(buy.OrderId).Unfilled, 400);
-        int row = -1;
-        for (int r = 0; r < view.Table()->rowCount(); ++r)
-            if (Cell(r, PanelDetailOrder::kIdColumn).toLongLong() == buy.OrderId)
-                row = r;
-        ASSERT_GE(row, 0);
-        Select({row});
+        ASSERT_NO_FATAL_FAILURE(SelectOrder(buy.OrderId));
         {
             ScriptedDialogs dialogs;
             dialogs.Text("10.2");
-            if (modifyPrice)
-                view.on_action_modify_price_clicked();
-            else
-                view.on_action_close2open_clicked();
+            Replace(modifyPrice);
         }
         EXPECT_EQ(desk.StoredOrder(buy.OrderId).Status, OS_Cancelled);
         const Order fresh = desk.submitted.back();
@@ -597,6 +642,135 @@ TEST_F(OrderBookView, APartlyFilledOrderIsReplacedByItsRest)
         EXPECT_DOUBLE_EQ(fresh.Price, modifyPrice ? 10.2 : 10.0);
         CancelOrder(fresh.OrderId);
     }
+}
+
+// A trader's partly filled buy is replaced by no more than its rest, in what
+// its board takes, and the window says what was left off. A buy of 300 of
+// which the counter filled 149: its rest 151 goes as 100 (149 + 100 = 249 of
+// the 300 ordered; to the nearest lot it went as 200, 349 bought), 51 left
+// off. A 科创板 buy of 400 of which 250 filled: its rest 150 is under the
+// 200 a buy needs, so nothing goes and the original works on (to the nearest
+// it went as 200, 450 bought).
+struct LeftOffCase
+{
+    const char* name;
+    INSTRUMENT instrument;
+    double price;
+    int32_t quantity, filled;
+    bool modifyPrice;  // 改价补单 at the same price, else 平变开
+    int32_t sent;      // 0: nothing sent, the original works on
+    const char* said;  // %1: the original's id
+};
+
+TEST_F(OrderBookView, AReplacementAsksForNoMoreThanTheRest)
+{
+    const LeftOffCase cases[] = {
+        {"buy_300_rest_151_modify_price", kStock, 10.0, 300, 149, true, 100,
+         "委托%1未成交151，按整手补单100，其余51未补单"},
+        {"buy_300_rest_151_close_to_open", kStock, 10.0, 300, 149, false, 100,
+         "委托%1未成交151，按整手补单100，其余51未补单"},
+        {"star_buy_400_rest_150", kStarStock, 50.0, 400, 250, true, 0,
+         "委托%1未成交150不足一手，未补单，原委托未撤销"},
+    };
+    int32_t tradeNo = 9601;
+    for (const LeftOffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Order buy = Submit(c.instrument, c.price, c.quantity);
+        ASSERT_EQ(buy.Status, OS_Reported);
+        ASSERT_NO_FATAL_FAILURE(CounterFills(buy, c.filled, tradeNo++));
+        const size_t before = desk.submitted.size();
+        ASSERT_NO_FATAL_FAILURE(SelectOrder(buy.OrderId));
+        {
+            ScriptedDialogs dialogs;
+            if (c.modifyPrice)
+                dialogs.Text(QString::number(c.price));
+            dialogs.Button(QMessageBox::Ok);
+            Replace(c.modifyPrice);
+            ASSERT_FALSE(dialogs.Seen().empty());
+            EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8(c.said).arg(buy.OrderId));
+        }
+        if (c.sent == 0) {
+            EXPECT_EQ(desk.submitted.size(), before);
+            EXPECT_EQ(desk.StoredOrder(buy.OrderId).Status, OS_PartFilled);
+            CancelOrder(buy.OrderId);
+            continue;
+        }
+        ASSERT_EQ(desk.submitted.size(), before + 2);  // the original's cancel, then the new one
+        const Order fresh = desk.submitted.back();
+        EXPECT_NE(fresh.OrderId, buy.OrderId);
+        EXPECT_EQ(fresh.Quantity, c.sent);
+        EXPECT_EQ(desk.StoredOrder(buy.OrderId).Status, OS_Cancelled);
+        CancelOrder(fresh.OrderId);
+    }
+}
+
+// The original ends while 改价补单's price is typed (the book fills it, or a
+// cancel takes it off): nothing is sent in its place, and the box says why.
+// Before, a buy of 1,000 filled in full went on with a second 1,000.
+TEST_F(OrderBookView, AReplacementOfAnOrderThatEndedMeanwhileIsRefused)
+{
+    for (const bool fills : {true, false}) {
+        SCOPED_TRACE(fills ? "filled" : "cancelled");
+        const Order buy = Submit(kStock, 10.0, 1000);
+        ASSERT_EQ(buy.Status, OS_Reported);
+        const size_t before = desk.submitted.size();
+        Select({view.Table()->rowCount() - 1});
+        ASSERT_EQ(Cell(view.Table()->rowCount() - 1, PanelDetailOrder::kIdColumn).toLongLong(), buy.OrderId);
+        {
+            ScriptedDialogs dialogs;
+            dialogs
+                .Then([&](const Dialogs::Request&) {
+                    if (fills) {
+                        Order working = desk.StoredOrder(buy.OrderId);
+                        MockOrderSuccess(working);
+                    } else {
+                        CancelOrder(buy.OrderId);
+                    }
+                    Dialogs::Answer typed;
+                    typed.ok = true;
+                    typed.text = QStringLiteral("10.2");
+                    return typed;
+                })
+                .Button(QMessageBox::Ok);
+            view.on_action_modify_price_clicked();
+            ASSERT_EQ(dialogs.Seen().size(), 2u);
+            EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("原委托%1已结束（%2），未补单")
+                                                      .arg(buy.OrderId)
+                                                      .arg(fills ? QStringLiteral("已成") : QStringLiteral("已撤")));
+        }
+        EXPECT_EQ(desk.StoredOrder(buy.OrderId).Status, fills ? OS_Filled : OS_Cancelled);
+        // The fill or the cancel handed the original on; nothing new went.
+        for (size_t i = before; i < desk.submitted.size(); ++i)
+            EXPECT_EQ(desk.submitted[i].OrderId, buy.OrderId);
+    }
+}
+
+// The book refuses on its own a replacement of an original it no longer
+// holds, or for more than the original has left: the click and the
+// replacement are two steps, and a fill may come between them. An order the
+// store holds working that this book never took (another workstation's) is
+// not on the book: said as such (it read "已不在委托簿上", as if a fill had
+// taken it off).
+TEST_F(OrderBookView, TheBookReplacesOnlyAWorkingOrderByNoMoreThanItsRest)
+{
+    const Order buy = Submit(kStock, 10.0, 1000);
+    Order fresh = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 1100);
+    EXPECT_EQ(MockReplaceOrder(buy.OrderId, fresh),
+              QStringLiteral("补单数量1100多于原委托%1未成交数量1000，未补单").arg(buy.OrderId));
+    EXPECT_EQ(desk.StoredOrder(buy.OrderId).Status, OS_Reported);
+    Order filled = desk.StoredOrder(buy.OrderId);
+    MockOrderSuccess(filled);
+    fresh.Quantity = 1000;
+    EXPECT_EQ(MockReplaceOrder(buy.OrderId, fresh), QStringLiteral("原委托%1已结束（已成），未补单").arg(buy.OrderId));
+    EXPECT_EQ(MockReplaceOrder(987654, fresh), QStringLiteral("原委托987654不存在，未补单"));
+
+    Order elsewhere = MakeOrder(kStock, Side_Buy, OF_None, 10.0, 1000);
+    elsewhere.OrderId = 987655;
+    elsewhere.Status = OS_Reported;
+    elsewhere.Unfilled = 1000;
+    desk.orders.UpdateOrder(elsewhere);
+    EXPECT_EQ(MockReplaceOrder(987655, fresh), QStringLiteral("原委托987655不在本机委托簿上（非本机受理），未补单"));
+    EXPECT_EQ(desk.StoredOrder(987655).Status, OS_Reported);
 }
 
 TEST_F(OrderBookView, ModifyOrderFillsTheTicket)

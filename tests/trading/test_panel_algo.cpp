@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using namespace DeskTest;
@@ -305,4 +306,81 @@ TEST_F(AlgoPanelRoad, NowKeepsTheTwapPeriod)
     // +M moves both: the period stays.
     panel->on_pushButton_minute_clicked();
     EXPECT_EQ(panel->StartEdit()->time().secsTo(panel->EndEdit()->time()), 600);
+}
+
+// 600000 closed at 6.66: the book takes buys up to 6.66 x 1.1 = 7.326 -> 7.33.
+// The form's default price 35 stays as it is, and 添加订单 says the book's
+// refusal instead of adding an algorithm whose every order would be refused.
+// A stacker of 300 from 7.28 in steps of 0.03 (100 at 7.28, 200 at 7.31) is
+// added; the close is then read as 6.64 (limit 6.64 x 1.1 = 7.304 -> 7.30), so
+// the book takes the first child and refuses the second: that child reads
+// refused with the reason, and 完成占比 counts what traded (100 of 100 on the
+// first, 0 of 200 on the refused one; it read 100.00 % for the refused child).
+TEST_F(AlgoPanelRoad, ChildrenReadAsTheBookTookThem)
+{
+    desk.UseTickStore();
+    TradingTest::FeedLimitTicks(*desk.ticks);
+    ScriptedDialogs dialogs;
+    auto* panel = qobject_cast<PanelAlgo*>(GetPanel(103));
+    ASSERT_NE(panel, nullptr);
+    RTableWidget<int>* algos = panel->AlgoTable();
+    const int rows = algos->rowCount();
+    EXPECT_EQ(panel->PriceEdit()->text(), QStringLiteral("35"));
+    dialogs.Button(QMessageBox::Ok);
+    panel->on_pushButton_add_TWAP_clicked();
+    EXPECT_EQ(algos->rowCount(), rows);
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, QString::fromUtf8("未添加订单：委托价格35.00高于涨停价7.33"));
+
+    panel->AlgoIdEdit()->setText("7302");
+    panel->PriceEdit()->setText("7.28");
+    panel->QuantityEdit()->setText("300");
+    panel->StackerSizeEdit()->setText("100");
+    panel->StackerStepEdit()->setText("0.03");
+    panel->on_pushButton_add_stacker_clicked();
+    ASSERT_EQ(algos->rowCount(), rows + 1);
+    EXPECT_EQ(dialogs.Seen().size(), 1u);
+
+    Tick moved;
+    moved.Instrument = TradingTest::kStock;
+    moved.PreClose = 6.64;
+    moved.PreSettle = std::nan("");
+    moved.Last = 6.64;
+    moved.Status = MS_Normal;
+    desk.ticks->Update(moved);
+
+    const int row = algos->FindRow(7302);
+    panel->on_pushButton_unselect_all_clicked();
+    Check(algos, row);
+    panel->on_pushButton_start_order_clicked();
+    AlgoSnapshot snap;
+    ASSERT_TRUE(Algo_Trader::Instance()->Snapshot(7302, snap));
+    ASSERT_EQ(snap.Children.size(), 2u);
+    ASSERT_FALSE(desk.submitted.empty());
+    const Order first = snap.Children[0].ChildOrder;
+    Order filled = first;
+    filled.Status = OS_Filled;
+    filled.Unfilled = 0;
+    Algo_Trader::Instance()->OnOrder(filled);
+    Trade trade;
+    trade.GroupId = first.GroupId;
+    trade.OrderId = first.OrderId;
+    trade.Instrument = first.Instrument;
+    trade.MatchedQuantity = 100;
+    trade.MatchedPrice = 7.28;
+    Algo_Trader::Instance()->OnTrade(trade);
+
+    panel->on_tableWidget_algo_cellDoubleClicked(algos->FindRow(7302), 0);
+    QTableWidget* children = panel->ChildTable();
+    ASSERT_EQ(children->rowCount(), 2);
+    EXPECT_EQ(Cell(children, 0, 14), "100.00%");
+    EXPECT_EQ(Cell(children, 0, 15), QString::fromUtf8("已完成"));
+    EXPECT_EQ(Cell(children, 1, 6), "7.31");
+    EXPECT_EQ(Cell(children, 1, 14), "0.00%");
+    EXPECT_EQ(Cell(children, 1, 15), QString::fromUtf8("废单：委托价格7.31高于涨停价7.30"));
+    // Nothing left to send or working: it stops rather than run on, a third filled.
+    const int after = algos->FindRow(7302);
+    EXPECT_EQ(Cell(algos, after, 3), QString::fromUtf8("已停止"));
+    EXPECT_EQ(Cell(algos, after, 18), "100");
+    EXPECT_EQ(Cell(algos, after, 21), "33.3%");
 }

@@ -18,6 +18,20 @@ QString OrderPriceText(const Order& order)
     return order.Price > 0 ? FormatPrice(order.Price, order.Instrument) : FromLocal8(BookLevelName(order.BookLevel));
 }
 
+// A child the book refused reads as refused, with the book's reason; one
+// held unsent while the book takes no order, with why it waits.
+QString StateText(const AlgoChild& child)
+{
+    if (child.ChildOrder.Status != OS_Invalid) {
+        const QString state = FromLocal8(AlgoChildStatusName(child.State));
+        return child.State < ChildState_Sent && !child.Waiting.isEmpty()
+                   ? state + QString::fromUtf8("：") + child.Waiting
+                   : state;
+    }
+    const QString refused = QString::fromUtf8("废单");
+    return child.Refusal.isEmpty() ? refused : refused + QString::fromUtf8("：") + child.Refusal;
+}
+
 } // namespace
 
 QStringList AlgoTexts(const AlgoSnapshot& algo)
@@ -58,10 +72,10 @@ QStringList ChildTexts(const AlgoChild& child)
           << (child.ActualPrice < 0 ? QStringLiteral("-") : FormatPrice(child.ActualPrice, o.Instrument))
           // A child not sent yet is no order: nothing of it can be unfilled.
           << (child.State >= ChildState_Sent ? QString::number(o.Unfilled) : QStringLiteral("-"))
-          << (o.Status > 1 && o.Quantity != 0
-                  ? FormatPercent(1.0 - static_cast<double>(o.Unfilled) / o.Quantity, 2)
-                  : FormatPercent(0.0, 2))
-          << FromLocal8(AlgoChildStatusName(child.State));
+          // What traded of it: a refused or cancelled child has nothing
+          // unfilled and nothing done.
+          << FormatPercent(o.Quantity != 0 ? static_cast<double>(child.Filled) / o.Quantity : 0.0, 2)
+          << StateText(child);
     return texts;
 }
 
@@ -73,6 +87,51 @@ bool ParseSize(const QString& text, int32_t total, bool upToTotal, int32_t& size
         return false;
     size = value;
     return true;
+}
+
+std::vector<Order> PlannedChildren(const AlgoOrder& algo)
+{
+    std::vector<Order> children;
+    auto add = [&](int32_t quantity, double price) {
+        Order child = algo.Template;
+        child.Quantity = quantity;
+        child.Price = price;
+        children.push_back(child);
+    };
+    const int32_t total = algo.Template.Quantity;
+    if (algo.Size <= 0 || total <= 0)
+        return children;
+    switch (algo.Type) {
+    case Algo_TWAP:
+        if (algo.Count > 0)
+            add(algo.Size, algo.Template.Price);
+        break;
+    case Algo_Iceberg:
+        add(std::min(algo.Size, total), algo.Template.Price);
+        if (total > algo.Size && total % algo.Size != 0)
+            add(total % algo.Size, algo.Template.Price);
+        break;
+    case Algo_Stacker: {
+        // As the engine starts it: sizes doubling, prices a step further each.
+        int32_t remaining = total;
+        int32_t nextSize = algo.Size;
+        for (int i = 0; i < 100 && remaining > 0; ++i) {
+            const int32_t q = std::min(remaining, nextSize);
+            double price = algo.Template.Price;
+            if (algo.Template.Direction == Side_Buy)
+                price += i * algo.Step;
+            else if (algo.Template.Direction == Side_Sell)
+                price -= i * algo.Step;
+            add(q, price);
+            remaining -= q;
+            nextSize = 2 * q;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return children;
 }
 
 void PlanTwap(AlgoOrder& order)

@@ -3,6 +3,7 @@
 #include "foundation/Logger.h"
 #include "trading/algo/AlgoClock.h"
 #include "net/ClientFacade.h"
+#include "stores/FillHours.h"
 #include "stores/OrderNumbering.h"
 #include "stores/SecurityTexts.h"
 #include "stores/StatusNames.h"
@@ -33,6 +34,15 @@ bool WholeFilled(const AlgoEntry& entry)
                        [](const AlgoChild* child) { return child->State == ChildState_Finished; });
 }
 
+// A child that may still be sent or still trade: not yet sent (and not
+// skipped), or sent and working on the book.
+bool ChildLive(const AlgoChild& child)
+{
+    if (child.State < ChildState_Sent)
+        return !child.Skipped;
+    return child.State == ChildState_Sent && IsWorkingStatus(child.ChildOrder.Status);
+}
+
 } // namespace
 
 AlgoEntry::AlgoEntry()
@@ -51,6 +61,8 @@ Algo_Trader::Algo_Trader(AlgoTraderHooks h, bool startThread)
         hooks.submitNow = [](Order& order) { SubmitOrder(order); };
     if (!hooks.submitScheduled)
         hooks.submitScheduled = [](Order& order) { order.Submit(); };
+    if (!hooks.bookRefusal)
+        hooks.bookRefusal = [] { return OrderRefusalWhileOwed(); };
     if (hooks.sleepMs < 0)
         hooks.sleepMs = 0;
     now = NowSecond();
@@ -195,8 +207,70 @@ void Algo_Trader::AddChild(AlgoEntry* entry, const PackedDateTime& due, int32_t 
         SubmitChildNow(child);
 }
 
+bool Algo_Trader::HeldWhileTheBookRefuses(AlgoChild* child)
+{
+    const QString why = hooks.bookRefusal ? hooks.bookRefusal() : QString();
+    if (why.isEmpty())
+        return false;
+    int32_t algoId;
+    int64_t orderId;
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        first = child->Waiting.isEmpty();
+        child->Waiting = why;
+        if (child->State < ChildState_Pending)
+            child->State = ChildState_Pending;
+        if (std::find(held.begin(), held.end(), child) == held.end())
+            held.push_back(child);
+        algoId = child->ChildOrder.GroupId;
+        orderId = child->ChildOrder.OrderId;
+    }
+    if (first)
+        LOG_INFO("Algo %d child %lld held unsent: %s", algoId, static_cast<long long>(orderId),
+                 why.toUtf8().constData());
+    Notify(algoId, orderId);
+    return true;
+}
+
+bool Algo_Trader::SendHeldChild()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (held.empty())
+            return false;
+    }
+    if (hooks.bookRefusal && !hooks.bookRefusal().isEmpty())
+        return false;
+    AlgoChild* child = nullptr;
+    bool scheduled = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (!held.empty() && !child) {
+            AlgoChild* next = held.front();
+            held.erase(held.begin());
+            // A stopped algorithm sends nothing more: the child stays unsent.
+            if (next->Entry->Parent->State == AlgoState_Running && next->State < ChildState_Sent) {
+                child = next;
+                scheduled = next->Entry->Parent->Type == Algo_TWAP;
+            } else {
+                next->Waiting.clear();
+            }
+        }
+    }
+    if (!child)
+        return false;
+    if (scheduled)
+        SubmitScheduled(child);
+    else
+        SubmitChildNow(child);
+    return true;
+}
+
 void Algo_Trader::SubmitChildNow(AlgoChild* child)
 {
+    if (HeldWhileTheBookRefuses(child))
+        return;
     Order order;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -211,6 +285,7 @@ void Algo_Trader::SubmitChildNow(AlgoChild* child)
         std::lock_guard<std::mutex> lock(mutex);
         child->SendTime = order.OrderTime;
         child->ActualPrice = order.Price;
+        child->Waiting.clear();
         // A fill reported during the submission already finished the child.
         if (child->State < ChildState_Sent)
             child->State = ChildState_Sent;
@@ -422,8 +497,18 @@ void Algo_Trader::OnOrder(const Order& order)
                           && entry->SentQuantity < parent.Template.Quantity;
             if (parent.State == AlgoState_Running && WholeFilled(*entry))
                 parent.State = AlgoState_Finished;
+        } else if (order.Status == OS_Invalid) {
+            child->State = ChildState_Sent;  // a refusal may come back before the send returns
+            awaitingReason[order.OrderId] = child;
         }
         child->ChildOrder.Unfilled = order.Unfilled;
+        // Its last child refused, cancelled or filled, with nothing left to
+        // send or working, an algorithm short of its total cannot fill any
+        // more: it stops rather than read running.
+        if (parent.State == AlgoState_Running && !nextIceberg && !IsWorkingStatus(order.Status)
+            && std::none_of(entry->Children.begin(), entry->Children.end(),
+                            [](const AlgoChild* c) { return ChildLive(*c); }))
+            parent.State = AlgoState_Stopped;
     }
     if (nextIceberg)
         AddChild(entry, hooks.now(), -1, -1.0);
@@ -439,6 +524,9 @@ void Algo_Trader::OnTrade(const Trade& trade)
             return;
         AlgoEntry& entry = *it->second;
         entry.TradedQuantity += trade.MatchedQuantity;
+        auto child = entry.ChildMap.find(trade.OrderId);
+        if (child != entry.ChildMap.end())
+            child->second->Filled += trade.MatchedQuantity;
         entry.TradedAmount += TradeAmount(trade.Instrument, trade.MatchedPrice, trade.MatchedQuantity);
         entry.AveragePrice =
             AveragePriceOfAmount(entry.Parent->Template.Instrument, entry.TradedAmount, entry.TradedQuantity);
@@ -448,9 +536,28 @@ void Algo_Trader::OnTrade(const Trade& trade)
     Notify(trade.GroupId, trade.OrderId);
 }
 
+void Algo_Trader::OnOrderError(const TradeError& error)
+{
+    int32_t algoId = -1;
+    {
+        // The refused order came just before its reason: the child it named
+        // (another day's child may carry the same number).
+        std::lock_guard<std::mutex> lock(mutex);
+        auto refused = awaitingReason.find(error.OrderId);
+        if (refused == awaitingReason.end())
+            return;
+        refused->second->Refusal = FieldText(error.ErrorText).trimmed();
+        algoId = refused->second->ChildOrder.GroupId;
+        awaitingReason.erase(refused);
+    }
+    Notify(algoId, error.OrderId);
+}
+
 bool Algo_Trader::RunPass()
 {
     const int64_t second = NowSecond();
+    if (SendHeldChild())
+        return true;
     AlgoChild* child = nullptr;
     bool send = false;
     {
@@ -469,9 +576,16 @@ bool Algo_Trader::RunPass()
         else if (child->Entry->Parent->State == AlgoState_Running && !child->Skipped)
             send = true;
     }
-    if (!send)
-        return true;
+    if (send)
+        SubmitScheduled(child);
+    return true;
+}
 
+void Algo_Trader::SubmitScheduled(AlgoChild* child)
+{
+    // Due while the book takes no order: sent once it takes them, late.
+    if (HeldWhileTheBookRefuses(child))
+        return;
     Order order;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -485,13 +599,13 @@ bool Algo_Trader::RunPass()
         std::lock_guard<std::mutex> lock(mutex);
         child->SendTime = order.OrderTime;
         child->ActualPrice = order.Price;
+        child->Waiting.clear();
         if (child->State < ChildState_Sent)
             child->State = ChildState_Sent;
         algoId = child->ChildOrder.GroupId;
         orderId = child->ChildOrder.OrderId;
     }
     Notify(algoId, orderId);
-    return true;
 }
 
 void Algo_Trader::Run()

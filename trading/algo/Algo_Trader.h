@@ -65,6 +65,14 @@ struct AlgoChild
     // Due at or before the moment its TWAP started: never sent, whatever
     // another algorithm's start does to the thread's position.
     bool Skipped = false;
+    // What of it has traded, from its fills.
+    int32_t Filled = 0;
+    // The book's reason when it refused the child (status 13).
+    QString Refusal;
+    // Why it is held unsent: the book takes no order for a while (the
+    // desk's start owed). Sent once the book takes orders again; empty when
+    // not held.
+    QString Waiting;
 };
 
 struct AlgoEntry
@@ -99,6 +107,7 @@ struct AlgoTraderHooks
     std::function<PackedDateTime()> nowOnToday;  // time of day on the trading date
     std::function<void(Order&)> submitNow;       // iceberg and stacker children
     std::function<void(Order&)> submitScheduled; // TWAP children, from the engine's thread
+    std::function<QString()> bookRefusal;        // why the book takes no order for now; empty when it does
     int sleepMs = 1000;
 };
 
@@ -142,6 +151,7 @@ public:
 
     void OnOrder(const Order& order) override;
     void OnTrade(const Trade& trade) override;
+    void OnOrderError(const TradeError& error) override;
 
     // One pass of the thread's loop: true when a due child was examined (the
     // loop goes on at once), false when it would sleep.
@@ -154,6 +164,13 @@ private:
     using Schedule = std::multimap<int64_t, AlgoChild*>;
 
     void SubmitChildNow(AlgoChild* child);
+    void SubmitScheduled(AlgoChild* child);
+    // While the book takes no order for now the child is held, not sent to
+    // be refused: true when it was.
+    bool HeldWhileTheBookRefuses(AlgoChild* child);
+    // The first child held while the book refused, sent once it takes
+    // orders; false when none went.
+    bool SendHeldChild();
     void Notify(int32_t algoId, int64_t orderId);
     int64_t NowSecond() const;
 
@@ -166,6 +183,10 @@ private:
     bool cursorSet = false;
     std::map<int32_t, std::unique_ptr<AlgoEntry>> algos;
     std::vector<std::unique_ptr<AlgoChild>> ownedChildren;
+    // Children held while the book took no order, oldest first.
+    std::vector<AlgoChild*> held;
+    // Children refused by the book whose reason is still to come.
+    std::unordered_map<int64_t, AlgoChild*> awaitingReason;
     std::vector<std::unique_ptr<AlgoOrder>> ownedParents;
     std::mutex mutex;
     std::mutex sleepMutex;

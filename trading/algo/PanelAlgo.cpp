@@ -7,6 +7,7 @@
 #include "stores/OrderNumbering.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SimulatedExchange.h"
 #include "stores/StatusNames.h"
 #include "trading/TradingCombos.h"
 #include "trading/algo/AlgoClock.h"
@@ -378,6 +379,16 @@ void PanelAlgo::AddWithSize(AlgoOrder* raw, const QString& sizeText, bool upToTo
     }
     if (algo->Type == Algo_TWAP)
         AlgoRows::PlanTwap(*algo);
+    // Its orders are checked as the book will check them: one the book would
+    // refuse is said now, and the algorithm is not added.
+    if (const SecuInfo* security = GetSecuInfoManager()->Find(algo->Template.Instrument))
+        for (const Order& child : AlgoRows::PlannedChildren(*algo)) {
+            const QString refused = BookRefusalText(*security, child);
+            if (!refused.isEmpty()) {
+                Dialogs::Critical(this, Text("错误:"), Text("未添加订单：") + refused);
+                return;
+            }
+        }
     AddAlgo(algo.release());
 }
 

@@ -51,6 +51,7 @@ public:
     QLineEdit* TwapSizeEdit() const { return editTwapSize; }
     QLineEdit* IcebergSizeEdit() const { return editIcebergSize; }
     QLineEdit* StackerSizeEdit() const { return editStackerSize; }
+    QLineEdit* StackerStepEdit() const { return editStackerStep; }
     QTimeEdit* StartEdit() const { return timeStart; }
     QTimeEdit* EndEdit() const { return timeEnd; }
     QLineEdit* ModifyPriceEdit() const { return editModifyPrice; }

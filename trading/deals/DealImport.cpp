@@ -8,6 +8,7 @@
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "foundation/TypedCsv.h"
+#include "stores/FillHours.h"
 #include "stores/RecordConversions.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
@@ -131,12 +132,20 @@ bool DeleteDealOfRow(const QStringList& rowTexts)
     return DeleteTransactions(rowTexts.value(0), rowTexts.value(4), rowTexts.value(9), rowTexts.value(13));
 }
 
-int ApplyDeals(std::vector<Trade>& deals)
+int ApplyDeals(std::vector<Trade>& deals, QString* refusal)
 {
     int applied = 0;
-    for (Trade& deal : deals)
-        if (ApplyManualTrade(deal))
+    for (Trade& deal : deals) {
+        QString why;
+        if (ApplyManualTrade(deal, &why)) {
             ++applied;
+        } else if (!OwedDayRefusal(QStringLiteral("补充成交")).isEmpty()) {
+            // Every later deal would wait for the same day.
+            if (refusal)
+                *refusal = why;
+            break;
+        }
+    }
     return applied;
 }
 

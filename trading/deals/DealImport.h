@@ -40,8 +40,10 @@ QStringList DealRowTexts(const Trade& deal);
 // identifies it or the delete fails.
 bool DeleteDealOfRow(const QStringList& rowTexts);
 
-// Applies each deal to the local stores, in order; returns how many were applied.
-int ApplyDeals(std::vector<Trade>& deals);
+// Applies each deal to the local stores, in order; returns how many were
+// applied. A deal already held is passed over; while the desk's day is owed
+// nothing is applied and *refusal (when given) says why.
+int ApplyDeals(std::vector<Trade>& deals, QString* refusal = nullptr);
 
 } // namespace DealImport
 

@@ -203,7 +203,11 @@ void PanelDealList::on_pushButton_load_gw_clicked()
 
 void PanelDealList::on_pushButton_apply_clicked()
 {
-    DealImport::ApplyDeals(loaded);
+    QString refusal;
+    const int applied = DealImport::ApplyDeals(loaded, &refusal);
+    if (!refusal.isEmpty())
+        Dialogs::Warning(this, QStringLiteral("提示："),
+                         QStringLiteral("已补充%1笔，其余未补充：%2").arg(applied).arg(refusal));
 }
 
 void PanelDealList::on_pushButton_reset_clicked()
