@@ -6,9 +6,13 @@
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/TodaysFixing.h"
 #include "stores/DeskDay.h"
+#include "stores/PrevDayQuoteStore.h"
 #include "stores/SimulatedDay.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <cmath>
 #include <map>
@@ -56,10 +60,33 @@ void RevalueMonitoredLines(HedgeManager_OTC& manager)
 
 } // namespace
 
+DeskRiskDay::DeskRiskDay()
+{
+    owedRetry = new QTimer(this);
+    owedRetry->setTimerType(Qt::CoarseTimer);
+    owedRetry->setInterval(HedgeManager_OTC::kRetrySeconds * 1000);
+    connect(owedRetry, &QTimer::timeout, this, [] { RetryOwedTakeUps(); });
+    // The relay lives on the application's thread, where the take-ups run.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        moveToThread(app->thread());
+}
+
 DeskRiskDay& DeskRiskDay::Instance()
 {
     static DeskRiskDay* instance = new DeskRiskDay;
     return *instance;
+}
+
+void RetryOwedTakeUpsLater()
+{
+    DeskRiskDay& relay = DeskRiskDay::Instance();
+    QMetaObject::invokeMethod(
+        &relay,
+        [&relay] {
+            if (!relay.OwedRetryTimer()->isActive())
+                relay.OwedRetryTimer()->start();
+        },
+        Qt::AutoConnection);
 }
 
 void FollowDeskDay()
@@ -92,6 +119,12 @@ void FollowDeskDay()
         },
         Qt::QueuedConnection);
     SetOwedDayTakenUpHook([](int32_t day) { TakeUpNewDay(day); });
+    // The store's own retry read the previous closes a day was taken up
+    // without: taken again on them, after what the store's caller does.
+    PrevDayQuoteStore::SetOwedReadHook([&relay](int32_t day) {
+        QMetaObject::invokeMethod(
+            &relay, [day] { TakeUpPreviousClosesOf(day); }, Qt::QueuedConnection);
+    });
     QObject::connect(
         &desk, &DeskDay::SessionEnded, &relay, [](int32_t day) { TakeUpClosesOf(day); }, Qt::QueuedConnection);
     QObject::connect(
@@ -127,6 +160,21 @@ void TakeUpClosesOf(int32_t day)
     emit DeskRiskDay::Instance().ClosesTaken(day);
 }
 
+void TakeUpPreviousClosesOf(int32_t day)
+{
+    bool taken = false;
+    for (HedgeManager_OTC* manager : Managers()) {
+        // A manager on another day, or owed its take-up, reads the store when it takes its day up.
+        if (manager->ValuationDate() != day || manager->TakeUpOwed())
+            continue;
+        manager->TakeUpStoredCloses();
+        RevalueMonitoredLines(*manager);
+        taken = true;
+    }
+    if (taken)
+        emit DeskRiskDay::Instance().DayTakenUp(day);
+}
+
 bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<int64_t>& underlyings)
 {
     std::vector<double> closes = TodaysFixing::KnownCloses(underlyings, day);
@@ -149,12 +197,19 @@ bool EarlierClosesChanged(EarlierCloses& taken, int32_t day, const std::vector<i
 
 void RetryOwedTakeUps()
 {
+    bool owed = false;
     for (HedgeManager_OTC* manager : Managers()) {
-        if (!manager->TakeUpOwed() || !manager->RetryTakeUp())
+        if (!manager->TakeUpOwed())
             continue;
+        if (!manager->RetryTakeUp()) {
+            owed = owed || manager->TakeUpOwed();
+            continue;
+        }
         RevalueMonitoredLines(*manager);
         emit DeskRiskDay::Instance().DayTakenUp(manager->ValuationDate());
     }
+    if (!owed)
+        DeskRiskDay::Instance().OwedRetryTimer()->stop();
 }
 
 } // namespace DeskRisk

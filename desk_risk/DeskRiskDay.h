@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -18,6 +20,8 @@ class DeskRiskDay : public QObject
 
 public:
     static DeskRiskDay& Instance();
+    // Tries the owed take-ups again while any is owed (RetryOwedTakeUps).
+    QTimer* OwedRetryTimer() const { return owedRetry; }
 
 signals:
     // Both managers are on the day `day`: a trading day, or a closed date
@@ -28,7 +32,8 @@ signals:
     void ClosesTaken(int32_t day);
 
 private:
-    DeskRiskDay() = default;
+    DeskRiskDay();
+    QTimer* owedRetry = nullptr;
 };
 
 // Follows the desk's day from now on; a second call does nothing.
@@ -44,10 +49,18 @@ void TakeUpNewDay(int32_t day);
 // another figure, since mended), takes its trades again as a start now would.
 void TakeUpClosesOf(int32_t day);
 
+// The previous closes of `day`, owed since its take-up, were read at last:
+// each manager on that day takes its trades again on them, as a start now would.
+void TakeUpPreviousClosesOf(int32_t day);
+
 // The take-ups of the managers whose read failed are tried again (each at
 // most once every HedgeManager_OTC::kRetrySeconds); a manager that takes its
 // day up now is valued as on the announcement and the windows are told.
 void RetryOwedTakeUps();
+// A take-up's read failed: the owed take-ups are tried again on a timer
+// (every HedgeManager_OTC::kRetrySeconds) until none is owed, ticks or none.
+// Any thread.
+void RetryOwedTakeUpsLater();
 
 // The stored closes of earlier days an owner last took up, by day.
 using EarlierCloses = std::map<int32_t, std::vector<double>>;

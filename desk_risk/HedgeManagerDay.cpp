@@ -57,7 +57,20 @@ void HedgeManager_OTC::TakeUpStoredCloses()
     TakeUpAgain(ValuationDate());
 }
 
-bool HedgeManager_OTC::TakeUpAgain(int32_t day)
+bool HedgeManager_OTC::ReloadFromDatabase()
+{
+    TradesRead read;
+    if (!ReadTrades(ValuationDate(), read)) {
+        LOG_ERROR("HedgeManager_OTC %d: the reload could not read the trades; the lines are kept.", hedgeMode);
+        return false;
+    }
+    WaitForEvaluation();
+    Reset();
+    LoadRead(read);
+    return true;
+}
+
+bool HedgeManager_OTC::TakeUpAgain(int32_t day, bool dropOnFailure)
 {
     // No line decides while its trades are taken again; monitoring resumes after.
     const bool wasMonitoring = monitoring.exchange(false);
@@ -67,7 +80,18 @@ bool HedgeManager_OTC::TakeUpAgain(int32_t day)
     // lines, their day and monitoring as they were.
     TradesRead read;
     if (fromDatabase && !ReadTrades(day, read)) {
-        NoteUnread(day);
+        if (dropOnFailure) {
+            WaitForEvaluation();
+            Reset();
+            SetValuationDate(day);
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                addedTrades.clear();
+                tradesRead = false;
+            }
+            linesUnread.store(true);
+        }
+        NoteUnread(day, dropOnFailure);
         monitoring.store(wasMonitoring);
         return false;
     }

@@ -2,11 +2,15 @@
 
 #include "desk_risk/HedgeLineOwners.h"
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/HedgeReview.h"
+#include "app/records/SysInfo.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SysInfoLog.h"
 #include "stores/UserBooks.h"
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 
 // The hedge manager's order and fill side: the callbacks, the booking of a
 // fill into its line and the rebuild of the day from the order store, all
@@ -164,7 +169,8 @@ void HedgeManager_OTC::TakeUpUser()
                                                                           : addedTrades.erase(trade);
         linesUser = user;
     }
-    TakeUpAgain(ValuationDate());
+    // A failed read leaves none of the user before's lines to the new user.
+    TakeUpAgain(ValuationDate(), true);
     HoldHedging(wasHeld);
 }
 
@@ -185,10 +191,15 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
     if (!line) {
         if (!live)
             return false;
-        if (byValue)
-            LOG_ERROR("未找到对应的账户标的:%d %d", trade.Account, trade.StrategyId);
-        else
-            LOG_ERROR("未找到对应的账户标的:%d %lld", trade.Account, static_cast<long long>(trade.Instrument));
+        // A fill of a contract the book has no line for (a manual deal, a
+        // line removed): the book hedges without it; said once for its key.
+        const QString what = byValue ? QStringLiteral("策略%1").arg(trade.StrategyId)
+                                     : QString::fromLatin1(GetSecuCode2(trade.Instrument));
+        const QString text =
+            QStringLiteral("未找到对应的账户标的:账户%1 %2，其成交不计入对冲").arg(trade.Account).arg(what);
+        SysInfo info(SIS_Risk, 4 /* 风控 */, ToLocal8(text).constData());
+        info.Level = SIL_Warning;
+        PostOnce("hedge-line:" + std::to_string(trade.Account) + ":" + what.toStdString(), info);
         return false;
     }
     const double amount = trade.MatchedQuantity * trade.MatchedPrice * GetContractMultiplier(trade.Instrument);
@@ -337,4 +348,33 @@ void HedgeManager_OTC::RebuildDay()
     }
     for (AccountInstrumentHedge* line : booked)
         RevalueLocked(*line, nullptr);
+}
+
+double HedgeManager_OTC::ComingExposureLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument,
+                                              double perUnit, uint8_t side,
+                                              const HedgeOrderLedger::Working& working,
+                                              std::vector<Order>* counted) const
+{
+    const bool buy = side == Side_Buy;
+    int64_t units = buy ? working.Buys : working.Sells;
+    OrderStore* store = OrderStore::Instance();
+    if (store && line.Entry) {
+        OrderFilter filter;
+        filter.Accounts.insert(line.Account);
+        filter.Instruments.insert(instrument);
+        std::vector<Order> orders;
+        store->QueryOrderCopies(orders, filter);
+        for (const Order& order : orders) {
+            if (order.HedgeUnderlying != 0 || order.Direction != side || order.CancelFlag == '1' ||
+                !IsAcceptedWorkingStatus(order.Status) || order.Unfilled <= 0)
+                continue;
+            // Its fill moves this line only where the book gives this line the instrument.
+            if (LineOfBook(*line.Entry, instrument, order.StrategyId) != &line)
+                continue;
+            units += order.Unfilled;
+            if (counted)
+                counted->push_back(order);
+        }
+    }
+    return HedgeReview::ComingExposure(buy ? units : -units, perUnit);
 }

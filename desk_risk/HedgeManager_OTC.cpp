@@ -5,6 +5,7 @@
 #include "app/OtcTradeSql.h"
 #include "app/ReferenceSql.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/DeskRiskDay.h"
 #include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeLineOwners.h"
 #include "desk_risk/HedgeManagers.h"
@@ -24,10 +25,12 @@
 #include "pricing/params/TradeQuantity.h"
 #include "stores/AccountManager.h"
 #include "stores/DeskDay.h"
+#include "stores/FillHours.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/OrderStore.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SecurityTexts.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TickStore.h"
 #include "stores/TradingHours.h"
@@ -199,6 +202,11 @@ HedgeSummary HedgeManager_OTC::Load()
     followsDatabase.store(true);
     TradesRead read;
     if (!ReadTrades(ValuationDate(), read)) {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (lines.empty())
+                linesUnread.store(true);
+        }
         NoteUnread(ValuationDate());
         return SumTotals();
     }
@@ -211,21 +219,36 @@ bool HedgeManager_OTC::ReadTrades(int32_t day, TradesRead& out) const
     // from the trades as loaded.
     out.SignatureRead = ReadOtcTradeSignature(hedgeMode, GetToday(), out.Signature);
     // Unread account ids would make every book another user's.
-    if (!OwnAccountsKnown() || !LoadOTCTrades(hedgeMode, out.Trades, day))
+    if (!OwnAccountsKnown() || !LoadOTCTrades(hedgeMode, out.Trades, day, &out.Closed))
         return false;
     KeepOwnTrades(out.Trades);
-    for (const Trade_OTC& trade : out.Trades) {
-        if (!out.ExposureModes.count(trade.book)) {
-            QString mode;
-            if (!ReadBookExposureMode(trade.book, mode))
-                return false;
-            out.ExposureModes.emplace(trade.book, ParseExposureMode(mode));
-        }
-        double clearing = kNaN;
-        if (!ReadOtcClearValue(QString::fromStdString(trade.tradeNo), clearing))
+    KeepOwnTrades(out.Closed);
+    for (const Trade_OTC& trade : out.Trades)
+        if (!ReadTradeFacts(trade, out))
             return false;
-        out.Clearing[trade.tradeNo] = clearing;
+    for (const Trade_OTC& trade : out.Closed) {
+        if (out.ExposureModes.count(trade.book))
+            continue;
+        QString mode;
+        if (!ReadBookExposureMode(trade.book, mode))
+            return false;
+        out.ExposureModes.emplace(trade.book, ParseExposureMode(mode));
     }
+    return true;
+}
+
+bool HedgeManager_OTC::ReadTradeFacts(const Trade_OTC& trade, TradesRead& out)
+{
+    if (!out.ExposureModes.count(trade.book)) {
+        QString mode;
+        if (!ReadBookExposureMode(trade.book, mode))
+            return false;
+        out.ExposureModes.emplace(trade.book, ParseExposureMode(mode));
+    }
+    double clearing = kNaN;
+    if (!ReadOtcClearValue(QString::fromStdString(trade.tradeNo), clearing))
+        return false;
+    out.Clearing[trade.tradeNo] = clearing;
     return true;
 }
 
@@ -239,7 +262,9 @@ HedgeSummary HedgeManager_OTC::LoadRead(const TradesRead& read)
     }
     for (const Trade_OTC& trade : read.Trades)
         AddTradeRead(trade, &read);
+    KeepClosedLines(read);
     followsDatabase.store(true);
+    linesUnread.store(false);
     if (owedDay.exchange(0) > 0) {
         const QString text = (hedgeMode == 0 ? QStringLiteral("复制对冲") : QStringLiteral("客户交易")) +
                              QStringLiteral("已重新读取场外交易");
@@ -249,13 +274,16 @@ HedgeSummary HedgeManager_OTC::LoadRead(const TradesRead& read)
     return FinishLoad();
 }
 
-void HedgeManager_OTC::NoteUnread(int32_t day)
+void HedgeManager_OTC::NoteUnread(int32_t day, bool dropped)
 {
     lastTry = PackedDateTime::Now();
-    if (owedDay.exchange(day) > 0)
+    // Tried again on a timer, whether ticks come or not (a closed day, the evening).
+    DeskRisk::RetryOwedTakeUpsLater();
+    if (owedDay.exchange(day) > 0 && !dropped)
         return;
     const QString text = (hedgeMode == 0 ? QStringLiteral("复制对冲") : QStringLiteral("客户交易")) +
-                         QStringLiteral("未能读取场外交易（数据库读取失败），对冲线保持不变，稍后重试");
+                         (dropped ? QStringLiteral("未能读取场外交易（数据库读取失败），对冲线已清空，稍后重试")
+                                  : QStringLiteral("未能读取场外交易（数据库读取失败），对冲线保持不变，稍后重试"));
     LOG_ERROR("%s", text.toUtf8().constData());
     PostRiskNotice(text);
 }
@@ -358,6 +386,113 @@ int32_t HedgeManager_OTC::AddTrade(const Trade_OTC& trade)
     return AddTradeRead(trade, nullptr);
 }
 
+AccountInstrumentHedge* HedgeManager_OTC::LineLocked(int32_t book, INSTRUMENT underlying, const LineFacts& facts)
+{
+    AccountManager* store = AccountManager::Instance();
+    TradeAccount* account = store ? store->LocalAccounts().Find(book) : nullptr;
+    TickStore* ticks = TickStore::Instance();
+    Tick* tick = ticks ? ticks->Find(underlying) : nullptr;
+    const HedgeLink* hedge = HedgeInstrumentMap::Instance().FindDefault(underlying);
+
+    std::unique_ptr<AccountHedgeEntry>& entry = accounts[book];
+    if (!entry) {
+        entry = std::make_unique<AccountHedgeEntry>();
+        entry->Mode = facts.ExposureMode;
+        entry->Account = book;
+        entry->Desk = &desk;
+    }
+    AccountInstrumentHedge*& slot = entry->ByInstrument[underlying];
+    if (slot)
+        return slot;
+    lines.push_back(std::make_unique<AccountInstrumentHedge>());
+    AccountInstrumentHedge* line = lines.back().get();
+    line->Account = book;
+    line->Underlying = underlying;
+    line->TradeAcc = account;
+    line->UnderlyingMultiplier = UnderlyingMultiplierOf(underlying);
+    line->FlatPrice = kNaN;
+    // Not valued until a tick prices its trades; not revalued until a
+    // tick gives the underlying's price.
+    SetRiskUnknown(*line);
+    line->OptionPL = line->TotalPL = kNaN;
+    line->DeltaUnits = line->Exposure = line->MarketValue = line->HedgePL = kNaN;
+    line->Entry = entry.get();
+    if (account)
+        line->PreMarketValue = account->GetPreMV(true, false);
+    else
+        LOG_ERROR("CAN'T found account %d for a line of %s", book, GetSecuCode2(underlying));
+    line->UnderlyingTick = tick;
+    if (!tick)
+        LOG_ERROR("CAN'T found tick of underlying %lld", static_cast<long long>(underlying));
+    line->PreClose = facts.PreClose;
+    line->TargetVol = facts.TargetVol;
+    linesByUnderlying[underlying].push_back(line);
+    GiveUnderlying(*entry, *line);
+    if (account) {
+        line->InitialPosition = entry->Mode == EM_Spread ? 0 : account->GetNetPosition(underlying);
+        line->Position = line->InitialPosition;
+    }
+    SetHedgeLink(*line, hedge);
+    line->OffsetChoice = DeskRisk::NewLineOffsetChoice(hedge ? hedge->Hedge : underlying);
+    line->LastHedgeTime = HedgeClockNow();
+    auto kept = keptSettings.find(KeyOfLine(*line));
+    if (kept != keptSettings.end()) {
+        ApplyKept(*line, kept->second);
+        const INSTRUMENT current = line->HedgeRef ? line->HedgeRef->Hedge : 0;
+        if (kept->second.HedgeInstrument != 0 && kept->second.HedgeInstrument != current)
+            SetHedgeInstrument(*line, kept->second.HedgeInstrument);
+        keptSettings.erase(kept);
+    }
+    // A lot held through a link that has moved since still counts.
+    HoldLinkedInstruments(*line);
+    entry->ByStrategy.emplace(0, line);
+    entry->ByStrategy.emplace(-1, line);
+    slot = line;
+    return line;
+}
+
+void HedgeManager_OTC::KeepClosedLines(const TradesRead& read)
+{
+    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
+    AccountManager* store = AccountManager::Instance();
+    QStringList kept;
+    for (const Trade_OTC& trade : read.Closed) {
+        if (!store)
+            break;
+        // Held: the underlying, or an instrument the underlying is hedged through.
+        TradeAccount* account = store->LocalAccounts().Find(trade.book);
+        if (!account)
+            continue;
+        bool held = account->GetNetPosition(trade.underlying) != 0;
+        std::vector<const HedgeLink*> links;
+        HedgeInstrumentMap::Instance().List(trade.underlying, links);
+        for (const HedgeLink* link : links)
+            held = held || account->GetNetPosition(link->Hedge) != 0;
+        if (!held)
+            continue;
+        LineFacts facts;
+        const auto mode = read.ExposureModes.find(trade.book);
+        facts.ExposureMode = mode != read.ExposureModes.end() ? mode->second : 0;
+        const PrevDayQuote* quote = quotes ? quotes->Find(trade.underlying) : nullptr;
+        facts.PreClose = quote ? quote->Close : kNaN;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (FindLocked(trade.book, trade.underlying))
+                continue;
+            LineLocked(trade.book, trade.underlying, facts);
+        }
+        kept << QStringLiteral("账户%1的%2").arg(trade.book).arg(QString::fromLatin1(GetSecuCode2(trade.underlying)));
+    }
+    // Without a trade the line hedges nothing: what it holds is exposure to
+    // unwind, by hand or by its band.
+    for (const QString& name : kept) {
+        SysInfo info(SIS_Risk, 4 /* 风控 */,
+                     ToLocal8(name + QStringLiteral("的场外交易已全部了结，仍持有对冲头寸：对冲线保留至平仓")).constData());
+        info.Level = SIL_Information;
+        PostOnce("hedge-closed:" + std::to_string(hedgeMode) + ":" + name.toStdString(), info);
+    }
+}
+
 int32_t HedgeManager_OTC::AddTradeRead(const Trade_OTC& trade, const TradesRead* read)
 {
     double preClose = kNaN;
@@ -378,82 +513,25 @@ int32_t HedgeManager_OTC::AddTradeRead(const Trade_OTC& trade, const TradesRead*
 
     // Book settings are read before the lock: the database is not touched under it.
     const bool needEntry = !FindAccount(trade.book);
-    int32_t exposureMode = 0;
+    LineFacts facts;
     double clearing = kNaN;
     if (read) {
         const auto mode = read->ExposureModes.find(trade.book);
-        exposureMode = mode != read->ExposureModes.end() ? mode->second : 0;
+        facts.ExposureMode = mode != read->ExposureModes.end() ? mode->second : 0;
         const auto cleared = read->Clearing.find(trade.tradeNo);
         clearing = cleared != read->Clearing.end() ? cleared->second : kNaN;
     } else {
-        exposureMode = needEntry ? ParseExposureMode(GetBookExposureMode(trade.book)) : 0;
+        facts.ExposureMode = needEntry ? ParseExposureMode(GetBookExposureMode(trade.book)) : 0;
         clearing = FindOtcClearCurrentValue(QString::fromStdString(trade.tradeNo));
     }
-    AccountManager* store = AccountManager::Instance();
-    TradeAccount* account = store ? store->LocalAccounts().Find(trade.book) : nullptr;
-    TickStore* ticks = TickStore::Instance();
-    Tick* tick = ticks ? ticks->Find(trade.underlying) : nullptr;
-    const HedgeLink* hedge = HedgeInstrumentMap::Instance().FindDefault(trade.underlying);
-    const double underlyingMultiplier = UnderlyingMultiplierOf(trade.underlying);
+    facts.PreClose = preClose;
+    {
+        std::lock_guard<std::mutex> pdeGuard(Mutex());
+        facts.TargetVol = get_param(stored->values, ParamId::Volatility);
+    }
 
     std::lock_guard<std::mutex> guard(mutex);
-    std::unique_ptr<AccountHedgeEntry>& entry = accounts[trade.book];
-    if (!entry) {
-        entry = std::make_unique<AccountHedgeEntry>();
-        entry->Mode = exposureMode;
-        entry->Account = trade.book;
-        entry->Desk = &desk;
-    }
-    AccountInstrumentHedge*& slot = entry->ByInstrument[trade.underlying];
-    if (!slot) {
-        lines.push_back(std::make_unique<AccountInstrumentHedge>());
-        AccountInstrumentHedge* line = lines.back().get();
-        line->Account = trade.book;
-        line->Underlying = trade.underlying;
-        line->TradeAcc = account;
-        line->UnderlyingMultiplier = underlyingMultiplier;
-        line->FlatPrice = kNaN;
-        // Not valued until a tick prices its trades; not revalued until a
-        // tick gives the underlying's price.
-        SetRiskUnknown(*line);
-        line->OptionPL = line->TotalPL = kNaN;
-        line->DeltaUnits = line->Exposure = line->MarketValue = line->HedgePL = kNaN;
-        line->Entry = entry.get();
-        if (account)
-            line->PreMarketValue = account->GetPreMV(true, false);
-        else
-            LOG_ERROR("CAN'T found account %d for add trade:%s", trade.book, trade.tradeNo.c_str());
-        line->UnderlyingTick = tick;
-        if (!tick)
-            LOG_ERROR("CAN'T found tick of underlying %lld", static_cast<long long>(trade.underlying));
-        line->PreClose = preClose;
-        {
-            std::lock_guard<std::mutex> pdeGuard(Mutex());
-            line->TargetVol = get_param(stored->values, ParamId::Volatility);
-        }
-        linesByUnderlying[trade.underlying].push_back(line);
-        GiveUnderlying(*entry, *line);
-        if (account) {
-            line->InitialPosition = entry->Mode == EM_Spread ? 0 : account->GetNetPosition(trade.underlying);
-            line->Position = line->InitialPosition;
-        }
-        SetHedgeLink(*line, hedge);
-        line->OffsetChoice = DeskRisk::NewLineOffsetChoice(hedge ? hedge->Hedge : trade.underlying);
-        line->LastHedgeTime = HedgeClockNow();
-        auto kept = keptSettings.find(KeyOfLine(*line));
-        if (kept != keptSettings.end()) {
-            ApplyKept(*line, kept->second);
-            const INSTRUMENT current = line->HedgeRef ? line->HedgeRef->Hedge : 0;
-            if (kept->second.HedgeInstrument != 0 && kept->second.HedgeInstrument != current)
-                SetHedgeInstrument(*line, kept->second.HedgeInstrument);
-            keptSettings.erase(kept);
-        }
-        // A lot held through a link that has moved since still counts.
-        HoldLinkedInstruments(*line);
-        entry->ByStrategy.emplace(0, line);
-        entry->ByStrategy.emplace(-1, line);
-        slot = line;
-    }
+    AccountInstrumentHedge* slot = LineLocked(trade.book, trade.underlying, facts);
     slot->Trades.push_back(stored);
     slot->TradeCount += 1;
     slot->Notional += stored->notional;
@@ -595,13 +673,19 @@ bool HedgeManager_OTC::CopyLine(int32_t account, int64_t underlying, AccountInst
     return true;
 }
 
-bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double price, double premium)
+bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double price, double premium, QString* why)
 {
-    if (!(price > 0))
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (!(price > 0))
+        return fail(QStringLiteral("期初价格须大于0"));
     TradeEval_OTC* trade = FindTrade(std::string(tradeNo));
     if (!trade)
-        return false;
+        return fail(QStringLiteral("交易不在本对冲管理中"));
+    // A copy is priced and stored; the trade held changes only once the rows did.
     ParamValues values;
     ParamSeries series;
     INSTRUMENT underlying = 0;
@@ -609,23 +693,35 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
         std::lock_guard<std::mutex> guard(mutex);
         std::lock_guard<std::mutex> pdeGuard(Mutex());
         underlying = trade->underlying;
-        trade->initialPrice = price;
-        trade->quantity = trade->notional / price;
-        set_param(trade->values, ParamId::Spot, price);
-        // A barrier's rebate is a share of the booked price: it moves with it.
-        set_param(trade->values, ParamId::InitialPrice, price);
         values = trade->values;
         series = trade->series;
     }
+    set_param(values, ParamId::Spot, price);
+    // A barrier's rebate is a share of the booked price: it moves with it.
+    set_param(values, ParamId::InitialPrice, price);
     // A finite-difference structure is solved here: never under the lock.
     PricingResult result;
     if (price_product(values, series, result, -1, -1, false) != PricingOk) {
         LOG_ERROR("Trade %s can't be priced at %f; initial price not stored", tradeNo.c_str(), price);
-        return false;
+        return fail(QStringLiteral("无法按此期初价格定价"));
     }
     // The model's value only tells that the trade prices: the booked premium
     // is what the desk agreed on and every close-out books from it.
-    return StoreNewInitialPrice(QString::fromStdString(tradeNo), price, underlying, premium);
+    if (!StoreNewInitialPrice(QString::fromStdString(tradeNo), price, underlying, premium)) {
+        LOG_ERROR("Trade %s: initial price %f not stored", tradeNo.c_str(), price);
+        return fail(QStringLiteral("未能写入数据库"));
+    }
+    TradeEval_OTC* held = FindTrade(std::string(tradeNo));
+    if (!held)
+        return true;
+    std::lock_guard<std::mutex> guard(mutex);
+    std::lock_guard<std::mutex> pdeGuard(Mutex());
+    held->initialPrice = price;
+    // What is left of the notional, over the new price: as the rows now read.
+    held->quantity = held->notional / price;
+    set_param(held->values, ParamId::Spot, price);
+    set_param(held->values, ParamId::InitialPrice, price);
+    return true;
 }
 
 bool HedgeManager_OTC::CopyIfHeld(const AccountInstrumentHedge* line, AccountInstrumentHedge& out) const
@@ -946,6 +1042,12 @@ bool HedgeManager_OTC::Flat(int32_t account, int64_t underlying, uint32_t percen
             return refuse(QStringLiteral("无此对冲线"));
         if (deciding.count(KeyOfLine(*line)) || resending.count(KeyOfLine(*line)))
             return refuse(QStringLiteral("对冲委托处理中"));
+        // The book takes none while the desk's start is owed: said, not sent to be refused.
+        const QString bookRefusal = OrderRefusalWhileOwed();
+        if (!bookRefusal.isEmpty()) {
+            PostRiskNotice(QStringLiteral("账户%1的%2平仓未发出：%3").arg(account).arg(code).arg(bookRefusal));
+            return refuse(bookRefusal);
+        }
         // No exchange takes an order (or a cancel) outside its hours.
         const INSTRUMENT orderInstrument = line->HedgeRef ? line->HedgeRef->Hedge : line->Underlying;
         const PackedDateTime now = HedgeClockNow();
@@ -1108,6 +1210,8 @@ void HedgeManager_OTC::DecideLineLocked(AccountInstrumentHedge& line, double mov
     facts.ExitQuestion = held;
     facts.Fed = fed;
     facts.HoursOpen = TradingHours::Open(orderInstrument, now.GetDate(), now.GetMsOfDay());
+    const QString bookRefusal = OrderRefusalWhileOwed();
+    facts.BookRefuses = !bookRefusal.isEmpty();
     const int gate = HedgeReview::GateOf(facts);
     if (gate == HedgeReview::LineDeciding)
         return;
@@ -1135,6 +1239,24 @@ void HedgeManager_OTC::DecideLineLocked(AccountInstrumentHedge& line, double mov
         return;
     }
     note.ClosedSaid = false;
+    // Said once while automatic hedging is on, and its end said too: the
+    // line hedges again by itself, no limit used up meanwhile.
+    const auto name = [&line] {
+        return QStringLiteral("账户%1的%2").arg(line.Account).arg(QString::fromLatin1(GetSecuCode2(line.Underlying)));
+    };
+    if (gate == HedgeReview::BookWaits) {
+        if (!note.BookWaitSaid && line.AutoHedge) {
+            note.BookWaitSaid = true;
+            const QString text = name() + QStringLiteral("自动对冲暂停：") + bookRefusal;
+            LOG_WARN("%s", text.toUtf8().constData());
+            PostRiskNotice(text);
+        }
+        return;
+    }
+    if (note.BookWaitSaid) {
+        note.BookWaitSaid = false;
+        PostRiskNotice(name() + QStringLiteral("：交易日接续已完成，自动对冲恢复"));
+    }
     // What works comes first, whatever the limits.
     const HedgeOrderLedger::Working working = ledger.WorkingOf(key);
     if (working.Orders > 0) {
@@ -1175,8 +1297,16 @@ void HedgeManager_OTC::ReviewWorkingLocked(AccountInstrumentHedge& line, LineNot
                                            const PackedDateTime& now, std::vector<Decision>& decisions)
 {
     note.Trigger = 0;
+    // What works on one side, filled with the account's other orders of that
+    // side, must not carry the line beyond the band's other bound.
+    double coming = std::numeric_limits<double>::quiet_NaN();
+    if ((working.Buys > 0) != (working.Sells > 0)) {
+        const INSTRUMENT orderInstrument = line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying;
+        coming = ComingExposureLocked(line, orderInstrument, ExposurePerUnit(TakeHedgeOrderInput(line)),
+                                      working.Buys > 0 ? Side_Buy : Side_Sell, working);
+    }
     const HedgeReview::WorkingVerdict verdict =
-        HedgeReview::ReviewWorking(line, working, now, HedgeReview::MaySize(line, hedgePriced));
+        HedgeReview::ReviewWorking(line, working, now, HedgeReview::MaySize(line, hedgePriced), coming);
     SayLateLocked(line, note, verdict);
     if (verdict.SettleShort != 0)
         ledger.SettleShort(verdict.SettleShort, line);
@@ -1196,13 +1326,51 @@ void HedgeManager_OTC::PlanLineLocked(AccountInstrumentHedge& line, LineNotes& n
 {
     const HedgeReview::Fired fired = HedgeReview::TriggerOf(line, move);
     LogTriggerLocked(line, note, fired.Kind, move);
-    if (fired.Kind == HedgeReview::NoTrigger)
+    if (fired.Kind == HedgeReview::NoTrigger) {
+        note.OvershootSaid = false;
+        note.CoveredSaid.clear();
         return;
+    }
     const uint32_t percent = fired.Percent;
     // The lines reviewed before this one have taken their part of the
     // account's funds and quantities.
     HedgeOrderInput input = TakeHedgeOrderInput(line, &taken);
     input.SentBy = fired.Kind == HedgeReview::MoveTrigger ? HO_Move : HO_Band;
+    // The account's working orders of the side the line would trade (a
+    // trader's buy beside its buy) are exposure to come: the line hedges
+    // only what they leave. Those of the other side may yet be cancelled:
+    // hedged now, the line would take its order back then.
+    const int32_t wanted = HedgeOrderQuantity(input, percent);
+    if (wanted != 0) {
+        const double perUnit = ExposurePerUnit(input);
+        std::vector<Order> covering;
+        const double coming =
+            ComingExposureLocked(line, orderInstrument, perUnit, wanted > 0 ? Side_Buy : Side_Sell,
+                                 HedgeOrderLedger::Working(), &covering);
+        input.Exposure = line.Exposure + coming;
+        const HedgeReview::Fired left = HedgeReview::TriggerOf(line, move, coming);
+        const int32_t rest = left.Kind == fired.Kind ? HedgeOrderQuantity(input, percent) : 0;
+        if (rest == 0 || (rest > 0) != (wanted > 0)) {
+            SayCoveredLocked(line, note, orderInstrument, wanted, covering);
+            return;
+        }
+        note.CoveredSaid.clear();
+        // Nor more than, filled, would carry the line beyond the band's other
+        // bound: its next look would take that back (and pay both ways).
+        const int32_t unbound = PlanHedgeQuantity(input, percent);
+        input.Most = HedgeReview::MostUnits(line, coming, perUnit, wanted > 0);
+        if (unbound != 0 && PlanHedgeQuantity(input, percent) == 0) {
+            if (!note.OvershootSaid)
+                PostRiskNotice(QStringLiteral("账户%1的%2对冲%3%4成交后将越过另一侧边界，未发出")
+                                 .arg(line.Account)
+                                 .arg(QString::fromLatin1(GetSecuCode2(orderInstrument)))
+                                 .arg(unbound > 0 ? QStringLiteral("买入") : QStringLiteral("卖出"))
+                                 .arg(std::abs(unbound)));
+            note.OvershootSaid = true;
+            return;
+        }
+    }
+    note.OvershootSaid = false;
     // A sell the account cannot cover, or a close beyond what may be closed,
     // is cut; with nothing left to send no hedge is counted.
     bool cut = false;
@@ -1241,6 +1409,38 @@ void HedgeManager_OTC::PlanLineLocked(AccountInstrumentHedge& line, LineNotes& n
     send.Input = input;
     send.Percent = percent;
     decisions.push_back(std::move(send));
+}
+
+void HedgeManager_OTC::SayCoveredLocked(const AccountInstrumentHedge& line, LineNotes& note,
+                                        INSTRUMENT orderInstrument, int32_t wanted,
+                                        const std::vector<Order>& covering)
+{
+    // A working order far from the market may never fill, and holds the
+    // line as long as it works: the user is told which orders hold it, at
+    // what price, once for each set of them.
+    std::vector<ORDER_ID> ids;
+    for (const Order& order : covering)
+        ids.push_back(order.OrderId);
+    if (ids == note.CoveredSaid)
+        return;
+    note.CoveredSaid = ids;
+    QStringList named;
+    for (const Order& order : covering)
+        named << QStringLiteral("委托%1 %2%3@%4")
+                     .arg(order.OrderId)
+                     .arg(order.Direction == Side_Buy ? QStringLiteral("买") : QStringLiteral("卖"))
+                     .arg(order.Unfilled)
+                     .arg(FormatPrice(order.Price, order.Instrument));
+    const QString text = QStringLiteral("账户%1的%2对冲%3%4未发出：账户在途委托%5成交后即可覆盖，"
+                                        "待其成交或撤单后再对冲")
+                             .arg(line.Account)
+                             .arg(QString::fromLatin1(GetSecuCode2(orderInstrument)))
+                             .arg(wanted > 0 ? QStringLiteral("买入") : QStringLiteral("卖出"))
+                             .arg(std::abs(wanted))
+                             .arg(named.isEmpty() ? QString() : QStringLiteral("（") + named.join(QStringLiteral("、")) +
+                                                                    QStringLiteral("）"));
+    LOG_INFO("%s", text.toUtf8().constData());
+    PostRiskNotice(text);
 }
 
 void HedgeManager_OTC::LogTriggerLocked(const AccountInstrumentHedge& line, LineNotes& note, int trigger,

@@ -93,6 +93,10 @@ public:
     // the user's account ids unread) changes nothing held, is said once and
     // leaves a take-up owed (RetryTakeUp).
     HedgeSummary Load();
+    // The user's reload (105's 重新加载): the trades read whole first, then
+    // put in place of what is held; a failed read changes nothing and is
+    // the caller's to say. GUI thread, with monitoring off.
+    bool ReloadFromDatabase();
 
     // The desk's new trading day (DeskDay): the trades are taken again as a
     // start that morning takes them (days left from the day, what the stored
@@ -121,6 +125,9 @@ public:
     // clock. True when it was taken up now. GUI thread.
     bool RetryTakeUp();
     bool TakeUpOwed() const { return owedDay.load() > 0; }
+    // Holds no lines because their read failed (a first load, a change of
+    // user: none of the user before's lines stays), until a read is whole.
+    bool LinesUnread() const { return linesUnread.load(); }
     static constexpr int kRetrySeconds = 30;
     // The feed trading outside the hours is said once a day for the desk;
     // tests start each case without it said.
@@ -143,15 +150,15 @@ public:
     // Sorted by underlying.
     void ListLines(std::vector<AccountInstrumentHedge*>& out) const;
 
-    // A new initial price (greater than 0) of a held trade: sets it, the
-    // quantity (notional / price) and parameter 5 under the lock, prices one
-    // unit at that spot and stores the figures. False when the trade is not
-    // held, or when it cannot be priced (the change in memory then stays,
-    // nothing is stored). The booked premium stays unless a premium is given;
-    // the booked quantity follows from the booked notional. GUI thread (the
-    // database's).
+    // A new initial price (greater than 0) of a held trade: prices a copy at
+    // that spot, stores the figures (StoreNewInitialPrice), and only then sets
+    // the held trade's price, quantity (notional left / price) and parameter
+    // 5 under the lock. False when the trade is not held, cannot be priced or
+    // the store fails: nothing changes, neither held nor stored, and why
+    // (when given) says which. The booked premium stays unless a premium is
+    // given. GUI thread (the database's).
     bool ModifyInitialPrice(const std::string& tradeNo, double price,
-                            double premium = std::numeric_limits<double>::quiet_NaN());
+                            double premium = std::numeric_limits<double>::quiet_NaN(), QString* why = nullptr);
 
     // Copies taken under the lock, for the windows.
     bool CopyLine(int32_t account, int64_t underlying, AccountInstrumentHedge& out) const;
@@ -258,6 +265,11 @@ private:
         ORDER_ID WaitSaid = 0;     // the order whose late cancel or trade was said
         bool ClosedSaid = false;   // outside its trading hours beyond its band: said it waits
         bool NearCloseSaid = false;  // too near the close for an order beyond its band: said it waits
+        bool OvershootSaid = false;  // a lot would carry it beyond its band's other bound: said it waits
+        // The account's working orders of its side that cover its hedge, as
+        // last said (their ids); empty while none do.
+        std::vector<ORDER_ID> CoveredSaid;
+        bool BookWaitSaid = false;   // the book took no order (its start owed): said it waits
     };
     // An order to send, or working orders to cancel, of one line.
     struct Decision
@@ -279,19 +291,40 @@ private:
         bool SignatureRead = false;
         std::map<std::string, double> Clearing;  // NaN: never cleared
         std::map<int32_t, int32_t> ExposureModes;
+        // Trades closed out in full: a line of theirs whose book still holds
+        // its hedge stays in view to unwind it.
+        std::vector<Trade_OTC> Closed;
     };
+    // What a new line stands on, read before the lock.
+    struct LineFacts
+    {
+        int32_t ExposureMode = 0;
+        double PreClose = std::numeric_limits<double>::quiet_NaN();
+        double TargetVol = std::numeric_limits<double>::quiet_NaN();
+    };
+    // The line of (book, underlying), made with what the book holds when
+    // there is none yet. Under the lock.
+    AccountInstrumentHedge* LineLocked(int32_t book, INSTRUMENT underlying, const LineFacts& facts);
+    // The lines of trades closed out in full whose books still hold the
+    // underlying or a hedge instrument of it, kept without trades and said once.
+    void KeepClosedLines(const TradesRead& read);
     // False when any read failed: nothing of out is then to be used.
     bool ReadTrades(int32_t day, TradesRead& out) const;
+    // The trade's clearing value and its book's exposure mode into out
+    // (a book read once); false when a statement failed.
+    static bool ReadTradeFacts(const Trade_OTC& trade, TradesRead& out);
     // Adds what was read whole, between BeginLoad and FinishLoad.
     HedgeSummary LoadRead(const TradesRead& read);
-    // A read failed: said once until a load is whole again, the day owed.
-    void NoteUnread(int32_t day);
+    // A read failed: said once until a load is whole again, the day owed;
+    // `dropped` when the lines were let go rather than kept.
+    void NoteUnread(int32_t day, bool dropped = false);
     int32_t AddTradeRead(const Trade_OTC& trade, const TradesRead* read);
     void ClearLines();
     // Reset and load again on the day, monitoring kept; when the read fails,
     // nothing changes (the lines, their day, monitoring) and the take-up is
-    // owed. False then.
-    bool TakeUpAgain(int32_t day);
+    // owed. False then. With dropOnFailure (a change of user) a failed read
+    // leaves no lines instead.
+    bool TakeUpAgain(int32_t day, bool dropOnFailure = false);
     AccountInstrumentHedge* FindLocked(int32_t account, int64_t underlying) const;
     AccountInstrumentHedge* FindByStrategyLocked(int32_t account, int16_t strategy) const;
     HedgeSummary SumTotalsLocked();
@@ -353,6 +386,19 @@ private:
     // them no line sent), or planned by another line this review.
     bool OtherSideWorksLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument, uint8_t side, double price,
                               const HedgeReservations* taken, bool& foreign, ORDER_ID& crossing) const;
+    // The exposure the account's working orders of one side in the line's
+    // order instrument bring once filled (HedgeReview::ComingExposure): the
+    // line's own (open in the ledger's working) and those no line sent whose
+    // fills the line takes (a trader's, an algorithm's); another line's are
+    // that line's. perUnit: the exposure of one unit. counted: those no
+    // line sent, appended.
+    double ComingExposureLocked(const AccountInstrumentHedge& line, INSTRUMENT instrument, double perUnit,
+                                uint8_t side, const HedgeOrderLedger::Working& working,
+                                std::vector<Order>* counted = nullptr) const;
+    // The account's working orders of the side the line would trade cover
+    // its hedge of `wanted` units: said once for each set of them.
+    void SayCoveredLocked(const AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
+                          int32_t wanted, const std::vector<Order>& covering);
     // A cancel or a final status's trades awaited longer than the line waits:
     // said once per order.
     void SayLateLocked(AccountInstrumentHedge& line, LineNotes& note, const HedgeReview::WorkingVerdict& verdict);
@@ -428,6 +474,7 @@ private:
     // last tried.
     std::atomic<int32_t> owedDay{0};
     PackedDateTime lastTry;
+    std::atomic<bool> linesUnread{false};
 };
 
 // Prices one trade at (spot, years): a finite-difference structure from the

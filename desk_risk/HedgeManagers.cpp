@@ -142,8 +142,7 @@ void CreateHedgeManagers()
     if (managers[0].load())
         return;
     FollowDeskDay();
-    const std::string source =
-        GetUserConfig(CurrentUserName(), QStringLiteral("trade.vol")).toStdString();
+    const std::string source = TradeCurveSource(CurrentUserName()).toStdString();
     UseConfiguredHedgeOffset(CurrentUserName());
     for (int mode = 0; mode < 2; ++mode) {
         // Deliberately never freed: see the header.

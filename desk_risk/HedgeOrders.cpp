@@ -382,6 +382,26 @@ bool PricesCross(uint8_t side, double price, double otherPrice)
     return side == Side_Buy ? price >= otherPrice - 1e-9 : price <= otherPrice + 1e-9;
 }
 
+double ExposurePerUnit(const HedgeOrderInput& in)
+{
+    const double last = in.HasTick ? in.OrderTick.Last : kNaN;
+    const double multiplier = in.HasHedgeRef ? in.HedgeMultiplier : GetContractMultiplier(in.Underlying);
+    const double perUnit = multiplier * last;
+    return perUnit > 0 && std::isfinite(perUnit) ? perUnit : kNaN;
+}
+
+namespace {
+
+// Quantity (a side's, positive) held to Most, in what the board takes.
+int32_t WithinMost(const HedgeOrderInput& in, INSTRUMENT instrument, uint8_t side, int32_t quantity)
+{
+    if (in.Most < 0 || quantity <= in.Most)
+        return quantity;
+    return IsDerivative(instrument) ? in.Most : LotsWithin(instrument, side, in.Most);
+}
+
+} // namespace
+
 int32_t HedgeOrderQuantity(const HedgeOrderInput& in, uint32_t percent)
 {
     const double p = static_cast<double>(percent);
@@ -405,6 +425,8 @@ int32_t PlanHedgeQuantity(const HedgeOrderInput& in, uint32_t percent, bool* cut
     int32_t q = HedgeOrderQuantity(in, percent);
     if (q != 0 && !IsDerivative(instrument))  // as MakeHedgeOrder sizes them
         q = q > 0 ? WholeLots(instrument, Side_Buy, q) : -WholeLots(instrument, Side_Sell, -q, in.Sellable);
+    if (q != 0)
+        q = q > 0 ? WithinMost(in, instrument, Side_Buy, q) : -WithinMost(in, instrument, Side_Sell, -q);
     if (q < 0 && in.Sellable >= 0 && -q > in.Sellable) {
         q = -LotsWithin(instrument, Side_Sell, in.Sellable, in.Sellable);
         if (cut)
@@ -521,6 +543,10 @@ bool SendHedgeOrder(const HedgeOrderInput& in, uint32_t percent, const HedgingPa
         PostInvalidQuote(instrument);
         return false;
     }
+    // No lot the line's next look would take back.
+    order->Quantity = WithinMost(in, instrument, order->Direction, order->Quantity);
+    if (order->Quantity == 0)
+        return false;
     // No short sale where the account may only sell what it holds: the sell is
     // cut to the available quantity, the rest stays exposure.
     if (order->Direction == Side_Sell && in.Sellable >= 0 && order->Quantity > in.Sellable) {

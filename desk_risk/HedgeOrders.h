@@ -53,6 +53,10 @@ struct HedgeOrderInput
     bool TellCut = true;
     // What of the line sends the order (HedgeOrigin), written into it.
     uint8_t SentBy = HO_Unknown;
+    // The most units the order may carry: more, filled, would carry the line
+    // beyond its band's other bound, and its next look would take them back
+    // (HedgeReview::MostUnits); -1 no such limit (a flat).
+    int32_t Most = -1;
 };
 
 // What the hedge orders planned in one review take from their accounts before
@@ -105,12 +109,18 @@ double PlannedHedgePrice(const HedgeOrderInput& input, bool buy);
 // less) meets any; a planned one without a price is never sent.
 bool PricesCross(uint8_t side, double price, double otherPrice);
 
+// The exposure one unit of the order instrument carries, as
+// HedgeOrderQuantity counts it (multiplier x the order tick's last); NaN
+// without a price.
+double ExposurePerUnit(const HedgeOrderInput& input);
+
 // Signed quantity of percent % of the exposure (negative sells); 0 when none.
 // With a hedge instrument: rounded half away from zero; else truncated.
 int32_t HedgeOrderQuantity(const HedgeOrderInput& input, uint32_t percent);
 
 // The signed quantity SendHedgeOrder would send for percent % of the exposure:
-// stocks and funds sized to their board's rule, a sell cut to Sellable (by the rule again),
+// stocks and funds sized to their board's rule, no more than Most (in what
+// the rule takes, uncounted as a cut), a sell cut to Sellable (by the rule again),
 // a close cut to what may be closed, an order that takes funds cut to what
 // they carry (Carryable); 0 when nothing would go. cut (optional) tells
 // whether the order was cut.

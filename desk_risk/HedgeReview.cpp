@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace HedgeReview {
 
@@ -22,7 +23,9 @@ int GateOf(const GateFacts& facts)
         return LineDeciding;
     if (facts.ExitQuestion)
         return ExitQuestion;
-    return facts.Fed && facts.HoursOpen ? Decides : Closed;
+    if (!facts.Fed || !facts.HoursOpen)
+        return Closed;
+    return facts.BookRefuses ? BookWaits : Decides;
 }
 
 int64_t WaitOf(const AccountInstrumentHedge& line)
@@ -31,7 +34,7 @@ int64_t WaitOf(const AccountInstrumentHedge& line)
 }
 
 WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
-                             const PackedDateTime& now, bool mayCancel)
+                             const PackedDateTime& now, bool mayCancel, double coming)
 {
     WorkingVerdict verdict;
     const int64_t wait = WaitOf(line);
@@ -55,9 +58,12 @@ WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrde
     const bool otherSide = (working.Sells > 0 && (working.Buys > 0 || ratio < line.LowerBound)) ||
                            (working.Buys > 0 && ratio > line.UpperBound);
     const bool inside = ratio >= line.LowerBound && ratio <= line.UpperBound;
+    // Filled, what works would take the line beyond the band's other bound.
+    const double ahead = (line.Exposure + coming) / line.Notional;
+    const bool overshoots = (working.Buys > 0 && ahead > line.UpperBound) || (working.Sells > 0 && ahead < line.LowerBound);
     if (otherSide)
         verdict.Cancels = working.Cancellable;
-    else if (inside)
+    else if (inside || overshoots)
         verdict.Cancels = working.BandSent;
     return verdict;
 }
@@ -88,10 +94,10 @@ bool IntervalHolds(const AccountInstrumentHedge& line, const PackedDateTime& now
     return line.MinInterval > 0 && MillisecondsBetween(line.LastHedgeTime, now) <= line.MinInterval;
 }
 
-Fired TriggerOf(const AccountInstrumentHedge& line, double move)
+Fired TriggerOf(const AccountInstrumentHedge& line, double move, double coming)
 {
     Fired fired;
-    const double ratio = line.Exposure / line.Notional;
+    const double ratio = (line.Exposure + coming) / line.Notional;
     if (!std::isnan(line.TargetVol) && line.VolQuantile > 0 &&
         std::fabs(move) > line.VolQuantile * line.TargetVol * 0.000625) {
         fired.Kind = MoveTrigger;
@@ -104,6 +110,25 @@ Fired TriggerOf(const AccountInstrumentHedge& line, double move)
         fired.Percent = static_cast<uint32_t>(line.UpperRatio);
     }
     return fired;
+}
+
+int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy)
+{
+    const double ahead = line.Exposure + coming;
+    const double room = buy ? line.UpperBound * line.Notional - ahead : ahead - line.LowerBound * line.Notional;
+    if (!std::isfinite(room) || !(perUnit > 0) || !std::isfinite(perUnit))
+        return -1;
+    // A unit landing on the bound within rounding fits: a ratio on a bound fires nothing.
+    const double units = std::floor(room / perUnit + 1e-9);
+    return units <= 0 ? 0 : static_cast<int32_t>(std::min(units, 2e9));
+}
+
+double ComingExposure(int64_t openUnits, double perUnit)
+{
+    if (openUnits == 0)
+        return 0.0;
+    return perUnit > 0 && std::isfinite(perUnit) ? static_cast<double>(openUnits) * perUnit
+                                                 : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool BeyondBand(const AccountInstrumentHedge& line)

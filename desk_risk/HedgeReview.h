@@ -5,6 +5,7 @@
 #include "foundation/PackedDateTime.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The review rules of one hedge line, read alone: given the line's figures
@@ -26,8 +27,11 @@ namespace HedgeReview {
 // its order (cancel and resend) is its one decision; while the user is asked
 // to quit nothing is decided; only a tick the feed sent inside the hours its
 // orders trade in decides (after the session no exchange takes an order or a
-// cancel, and the close revalues the lines without deciding).
-enum Gate : int { Decides = 0, LineDeciding = 1, ExitQuestion = 2, Closed = 3 };
+// cancel, and the close revalues the lines without deciding). Inside the
+// hours, while the book takes no order for a while (the desk's start owed),
+// the line waits, sending and cancelling nothing, and decides again once the
+// book takes orders: a refused order would count as a hedge of the day.
+enum Gate : int { Decides = 0, LineDeciding = 1, ExitQuestion = 2, Closed = 3, BookWaits = 4 };
 struct GateFacts
 {
     bool Deciding = false;      // a decision of the line is on its way
@@ -35,6 +39,7 @@ struct GateFacts
     bool ExitQuestion = false;  // the user is asked to quit
     bool Fed = false;           // the tick came from the feed (not a close)
     bool HoursOpen = false;     // the line's order instrument trades now (an open day's session)
+    bool BookRefuses = false;   // the book takes no order for now (OrderRefusalWhileOwed)
 };
 int GateOf(const GateFacts& facts);
 
@@ -60,8 +65,15 @@ struct WorkingVerdict
     std::vector<ORDER_ID> Cancels;
 };
 // mayCancel: the line hedges automatically and its exposure is known.
+// coming: the exposure the account's working orders of the line's order
+// instrument bring once filled, the line's own included (ComingExposure);
+// what the band sent is cancelled too when, filled, it would carry the line
+// beyond the band's other bound, where its next look would take it back (a
+// flat or a trader's re-send works on, as inside the band). NaN: not known,
+// that rule is not applied.
 WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
-                             const PackedDateTime& now, bool mayCancel);
+                             const PackedDateTime& now, bool mayCancel,
+                             double coming = std::numeric_limits<double>::quiet_NaN());
 // The cancels the verdict sends: a late cancel again, alone, else what the
 // position asks.
 std::vector<ORDER_ID> CancelsOf(const WorkingVerdict& verdict);
@@ -90,7 +102,21 @@ struct Fired
     int Kind = NoTrigger;
     uint32_t Percent = 0;
 };
-Fired TriggerOf(const AccountInstrumentHedge& line, double move);
+// coming: the exposure the account's working orders bring once filled
+// (ComingExposure), counted with the line's own.
+Fired TriggerOf(const AccountInstrumentHedge& line, double move, double coming = 0.0);
+
+// The most units an order of the line on the side may carry so that, once it
+// and what else works (coming) fill, the line lands no further than the
+// band's other bound (a buy up to the upper, a sell down to the lower): no
+// lot its next look would take back. perUnit: the exposure of one unit. -1
+// when not known (no price, no notional); 0 when not even one unit fits.
+int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy);
+
+// The exposure that working orders of the line's order instrument bring once
+// filled: their open units (buys less sells) at perUnit each. None working:
+// 0, whatever the price; some, without a price: NaN.
+double ComingExposure(int64_t openUnits, double perUnit);
 
 // Whether the line's exposure / notional is below its lower or above its
 // upper bound (on a bound, or NaN, it is not).

@@ -123,12 +123,6 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
         return QString();
     KeepOwnTrades(loaded);
     const std::set<std::string> edited = readBefore && read ? EditedTrades(before, now) : std::set<std::string>();
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        // Read before the load: a booking made meanwhile is seen next time.
-        tradesSeen = now;
-        tradesRead = read;
-    }
 
     std::vector<HeldTradeFacts> held;
     {
@@ -138,6 +132,23 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
                 held.push_back(FactsOf(*trade));
     }
     const OtcTradeSetChange change = CompareTradeSets(held, loaded, edited);
+    // What the trades that come in stand on (their books' exposure modes and
+    // clearing values) is read before anything changes: a failed read is no
+    // unknown mode or value, and the change waits whole for the next look.
+    TradesRead facts;
+    for (const Trade_OTC* trade : change.ToAdd)
+        if (!ReadTradeFacts(*trade, facts)) {
+            LOG_ERROR("HedgeManager_OTC %d: the books or clearing values of the changed trades could not be read; "
+                      "the lines stay as they are and are read again",
+                      hedgeMode);
+            return QString();
+        }
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        // Read before the load: a booking made meanwhile is seen next time.
+        tradesSeen = now;
+        tradesRead = read;
+    }
     if (change.Empty())
         return QString();
 
@@ -177,7 +188,7 @@ QString HedgeManager_OTC::FollowTradeSet(bool force)
         TradeSetReturnHook()();
     std::vector<std::string> added;
     for (const Trade_OTC* trade : change.ToAdd) {
-        if (AddTrade(*trade) != 0)
+        if (AddTradeRead(*trade, &facts) != 0)
             continue;
         touched.insert(trade->underlying);
         if (std::find(change.Added.begin(), change.Added.end(), trade->tradeNo) != change.Added.end())

@@ -41,7 +41,7 @@ QString SelectWhere(const char* table, const QStringList& values, const QStringL
 // How a trade came out of its load: taken, left out by its terms (no
 // booking, a book not "正常", knocked out), or unread (a statement failed:
 // nothing is known of it, which is not its absence).
-enum class Completed { Taken, LeftOut, Unread };
+enum class Completed { Taken, LeftOut, Unread, ClosedOut };
 
 // Fills the trade's booking, book check, observation and terminations.
 Completed CompleteTrade(const QString& number, int previousDay, const std::map<QString, double>& terminations,
@@ -80,7 +80,13 @@ Completed CompleteTrade(const QString& number, int previousDay, const std::map<Q
 
     const auto terminated = terminations.find(number);
     if (terminated != terminations.end()) {
+        const double booked = trade.notional;
         trade.notional -= terminated->second;
+        // Closed out in full (to the cent): nothing is left to value or hedge.
+        if (booked > 0 && trade.notional < 0.005) {
+            LOG_INFO("Trade %s is closed out in full", numberText.c_str());
+            return Completed::ClosedOut;
+        }
         if (trade.initialPrice > 0)
             trade.quantity = trade.notional / trade.initialPrice;
     }
@@ -102,7 +108,7 @@ bool ReadLeg(const QString& number, OptionStructure& leg)
 
 } // namespace
 
-bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
+bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day, std::vector<Trade_OTC>* closedOut)
 {
     const int today = day > 0 ? day : GetToday();
     const Calendar* calendar = GetCalendar();
@@ -133,6 +139,7 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
 
     // Read into a scratch list: out gets the trades only when all were read.
     std::vector<Trade_OTC> read;
+    std::vector<Trade_OTC> closed;
     for (const auto& entry : legs) {
         if (!whole)
             break;
@@ -145,14 +152,20 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day)
             break;
         case Completed::LeftOut:
             break;
+        case Completed::ClosedOut:
+            closed.push_back(std::move(trade));
+            break;
         case Completed::Unread:
             whole = false;
             break;
         }
     }
-    if (whole)
+    if (whole) {
         out.insert(out.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
-    else
+        if (closedOut)
+            closedOut->insert(closedOut->end(), std::make_move_iterator(closed.begin()),
+                              std::make_move_iterator(closed.end()));
+    } else
         LOG_ERROR("OTC trades of %s not read whole: a statement failed", mode == 0 ? "SELF" : "PROD");
 
     OpenDiskInfo info;

@@ -19,7 +19,9 @@ struct Trade_OTC;
 // appended then, and a holder of trades changes nothing.
 // Runs on the thread that owns the database connection it uses (normally the
 // GUI thread). day: the trading day they are loaded for (0: the clock's today).
-bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0);
+// closedOut: the trades closed out in full by then (left out of out), for a
+// holder that keeps their hedge in view while it is held.
+bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day = 0, std::vector<Trade_OTC>* closedOut = nullptr);
 
 // Takes out of `trades` those of books that are not the logged-in user's
 // (IsOwnTradeBook, the rule of every trade list): a hedge manager holds the

@@ -507,8 +507,11 @@ void PanelDeskHedge::on_pushButton_reload_clicked()
         Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不能在计算风险矩阵的时候进行重新加载!"));
         return;
     }
-    manager->Reset();
-    manager->Load();
+    if (!manager->ReloadFromDatabase()) {
+        Dialogs::Critical(this, QStringLiteral("错误："),
+                          QStringLiteral("未能读取场外交易（数据库读取失败），未重新加载，对冲线保持不变"));
+        return;
+    }
     Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("已重新从数据库加载期权复制对冲账户和成交"));
     FillBookTables();
     Refresh();
@@ -728,8 +731,9 @@ void PanelDeskHedge::on_pushButton_modify_trade_clicked()
     bool kept = false;
     const QString premiumText =
         Dialogs::GetText(nullptr, QStringLiteral("调整参数"),
-                         QStringLiteral("权利金保持已簿记的%1，改为其他权利金请输入：")
-                             .arg(bookedText.isEmpty() ? QStringLiteral("-") : bookedText),
+                         bookedText.isEmpty()
+                             ? QStringLiteral("未簿记权利金，如需簿记请输入：")
+                             : QStringLiteral("权利金保持已簿记的%1，改为其他权利金请输入：").arg(bookedText),
                          QLineEdit::Normal, bookedText, &kept)
             .trimmed();
     if (!kept)
@@ -743,13 +747,18 @@ void PanelDeskHedge::on_pushButton_modify_trade_clicked()
             return;
         }
     }
-    if (!manager->ModifyInitialPrice(tradeNo.toStdString(), price, premium)) {
-        PostRiskNotice(tradeNo + QStringLiteral("无法定价，期初价格未写入数据库"));
-    } else if (!std::isnan(premium)) {
-        PostRiskNotice(tradeNo + QStringLiteral("权利金已由%1改为%2")
-                                     .arg(bookedText.isEmpty() ? QStringLiteral("-") : bookedText,
-                                          StoredAmountText(premium)));
+    QString why;
+    if (!manager->ModifyInitialPrice(tradeNo.toStdString(), price, premium, &why)) {
+        // Nothing changed: neither the rows nor what the desk values and hedges.
+        const QString notSaved = tradeNo + QStringLiteral("期初价格未保存（%1），仍为原期初价格").arg(why);
+        PostRiskNotice(notSaved);
+        Dialogs::Critical(nullptr, QStringLiteral("调整参数"), notSaved);
+        return;
     }
+    if (!std::isnan(premium))
+        PostRiskNotice(tradeNo + (bookedText.isEmpty()
+                                      ? QStringLiteral("权利金已簿记为%1").arg(StoredAmountText(premium))
+                                      : QStringLiteral("权利金已由%1改为%2").arg(bookedText, StoredAmountText(premium))));
     SetCellText(tableLegs, row, 11, text);
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/PackedDateTime.h"
 #include "marketdata_ui/data_market/PanelProducer.h"
 #include "desk_risk/DeskRiskDay.h"
+#include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeOrders.h"
 #include "pricing/evaluation/PDE_Evaluator.h"
 #include "pricing/evaluation/TodaysFixing.h"
@@ -122,6 +123,17 @@ PanelEvaluation::PanelEvaluation(ValuationBooks::TradeLoader loader) : QWidget(n
     evaluationWatch = new QTimer(this);
     evaluationWatch->setInterval(kEvaluationWatchMs);
     connect(evaluationWatch, &QTimer::timeout, this, &PanelEvaluation::on_evaluation_watch);
+    // A failed read of the trades is made again on a timer, as the hedge
+    // managers' failed reloads are, whether the monitor runs or not.
+    renewRetry = new QTimer(this);
+    renewRetry->setTimerType(Qt::CoarseTimer);
+    renewRetry->setInterval(HedgeManager_OTC::kRetrySeconds * 1000);
+    connect(renewRetry, &QTimer::timeout, this, [this] {
+        if (renewOwed)
+            RenewBooks();
+        else
+            renewRetry->stop();
+    });
     monitorButton->SetCallback(ButtonStartStop::Start, [this] { return StartMonitor(); });
     monitorButton->SetCallback(ButtonStartStop::Stop, [this] { return StopMonitor(); });
     CreateEvaluators();
@@ -302,8 +314,11 @@ bool PanelEvaluation::CreateEvaluators()
 {
     if (books.Create(primaryCombo->currentText(), secondaryCombo->currentText())) {
         renewOwed = false;
+        renewRetry->stop();
         return true;
     }
+    if (!renewRetry->isActive())
+        renewRetry->start();
     if (!renewOwed) {
         const QString text = QStringLiteral("资产估值未能读取场外交易（数据库读取失败），估值保持不变，稍后重试");
         PostRiskNotice(text);

@@ -45,6 +45,9 @@ public:
     int32_t SelectedAccount() const { return selectedAccount; }
     int64_t SelectedUnderlying() const { return selectedUnderlying; }
     int MonitorTimerId() const { return monitorTimerId; }
+    // Makes the books again every HedgeManager_OTC::kRetrySeconds while their
+    // read failed.
+    QTimer* RenewRetryTimer() const { return renewRetry; }
 
     static QTableWidget* CreateDeskTable();
     static ITableWidget* CreateAccountTable();
@@ -80,7 +83,8 @@ private:
     void BuildUi();
     // False when the trades could not be read whole: the books stay as they
     // are, said once, and are made again at the next refresh (the monitor's
-    // 10 seconds, 刷新, the next announcement).
+    // 10 seconds, 刷新, the next announcement) or on RenewRetryTimer,
+    // whichever comes first.
     bool CreateEvaluators();
     // The desk's new trading day: the books are made again on it.
     void TakeUpDay(int32_t day);
@@ -109,6 +113,7 @@ private:
     QLabel* statusLabel = nullptr;
     QLabel* fixingLabel = nullptr;  // session figures or figures from today's close
     QTimer* evaluationWatch = nullptr;
+    QTimer* renewRetry = nullptr;
     int32_t selectedAccount = 0;
     int64_t selectedUnderlying = 0;
     ValuationBooks books;

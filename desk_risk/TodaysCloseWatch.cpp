@@ -80,6 +80,11 @@ void RevalueAtStoredTicksOnce(HedgeManager_OTC& manager, const std::set<int64_t>
     }
 }
 
+QString UnreadLinesText()
+{
+    return QStringLiteral("读取失败：场外交易未能读取，稍后重试");
+}
+
 QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)
 {
     std::set<const HedgeManager_OTC*> counted;
@@ -89,6 +94,9 @@ QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)
     for (const HedgeManager_OTC* manager : managers) {
         if (!manager || !counted.insert(manager).second)
             continue;
+        // No empty list passes for a user without trades.
+        if (manager->LinesUnread())
+            return UnreadLinesText();
         // Before the close no figure is of today's close: a trade booked today
         // stands on its start, valued as the session's figures are.
         if (TodaysFixing::SessionOver(manager->ValuationDate()))

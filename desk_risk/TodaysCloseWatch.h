@@ -32,5 +32,7 @@ void RevalueAtStoredTicksOnce(HedgeManager_OTC& manager, const std::set<int64_t>
 // The statement beside a window's figures: of the session, or from today's
 // close, over the trades of these managers (null ones and repeats counted once).
 QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers);
+// What the state says instead while a manager's lines are unread.
+QString UnreadLinesText();
 
 } // namespace DeskRisk

@@ -18,12 +18,14 @@ bool UpdateTradeInitialPrice(const QString& tradeId, double underlyingQuantity, 
 // when none is stored or it cannot be read (ran, when given, then false).
 double BookedPremium(const QString& tradeId, bool* ran = nullptr);
 
-// A new initial price of a booked trade ("建仓完毕"): the booked quantity from
-// the booked notional and the price (the one quantity rule), the price, the
-// premium per unit and the "期初价格" row, in one transaction. The booked
-// premium stays; a premium given (not NaN) replaces it, its "权利金" row with
-// it. The close-outs already made keep their quantities, so the quantity left
-// is the booked one less theirs. False, nothing written, when the booked
-// notional cannot be read or a statement fails.
+// A new initial price of a booked trade ("建仓完毕"): the booked quantity, the
+// price, the premium per unit and the "期初价格" row, in one transaction. What
+// is left to close is the notional the close-outs left over the new price
+// (RepriceQuantities); the booked quantity is theirs plus that. The booked
+// premium stays, per unit of the booked notional at the new price; a premium
+// given (not NaN) replaces it, its "权利金" row with it in the leg's units
+// (a percent of the notional in a 百分比 leg). False, nothing
+// written, when the booked notional or the close-outs cannot be read, the
+// close-outs took more than was booked, or a statement fails.
 bool StoreNewInitialPrice(const QString& tradeId, double price, INSTRUMENT underlying,
                           double premium = std::numeric_limits<double>::quiet_NaN());

@@ -116,9 +116,9 @@ TEST_P(BookedTrades, ReachTheRunningWindowsAtTheirNextRevaluation)
         {"C1 closed out in full",
          {"insert into termination_info (TradeID, SettlementID, TerminationDate, TerminationNotionalAmt) values "
           "('C1', 'TS1', '20240306', 300000)"},
-         QStringLiteral("客户交易场外交易变动：变动C1（名义本金30.00万→0.00元）"), {"C1", "C2"}, 0, 600000},
-        {"C1's booking deleted", {"delete from transaction_info where TradeID='C1'"},
          QStringLiteral("客户交易场外交易变动：移除C1"), {"C2"}, kGone, 600000},
+        {"C1's booking deleted", {"delete from transaction_info where TradeID='C1'"}, QString(), {"C2"}, kGone,
+         600000},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -126,7 +126,7 @@ TEST_P(BookedTrades, ReachTheRunningWindowsAtTheirNextRevaluation)
             ASSERT_TRUE(db.Exec(QString::fromUtf8(sql))) << sql;
         before = SysInfoLog::Count();
         NextWatch(monitor);
-        EXPECT_EQ(RiskNotices(before), QStringList{step.notice});
+        EXPECT_EQ(RiskNotices(before), step.notice.isEmpty() ? QStringList() : QStringList{step.notice});
         // The shown book, its line and the line's legs, as a reload shows them.
         ASSERT_EQ(monitor->CurrentBook(), 20001);
         ASSERT_EQ(lines->rowCount(), 1);

@@ -145,7 +145,8 @@ protected:
         ASSERT_TRUE(NetTest::Login(client, "demo", "demo123", &login));
         for (const QString& table : kMarketTables) {
             SCOPED_TRACE(table.toStdString());
-            const QString sql = SyncStatement(table, SyncStartPoint(table, QDate::currentDate()), kSyncRowLimit);
+            const QString sql =
+                SyncStatement(table, SyncStartPoint(table, QDate::currentDate()).value(), kSyncRowLimit);
             QJsonObject reply;
             ASSERT_TRUE(NetTest::RequestTable(client, table, sql, &reply));
             QStringList out;
@@ -259,7 +260,7 @@ protected:
     const QDate date = DemoLatestOpenDay(QDate::currentDate());
     const int32_t day = DateToInt(date);
     // Before the server opens its file: its rows end with the day before's closes.
-    SetClock serverClock{day, Ms(14, 59, 50)};
+    SetClock serverClock{day, Ms(14, 50, 0)};
     NetTest::DeskFixture desk{[] {
         DeskServerOptions options;
         options.demoMarketDays = true;  // as run.sh starts it
@@ -301,8 +302,9 @@ QString ServerClose(NetTest::DeskFixture& desk, const QString& code, int32_t day
 // and "收盘后估值：已计入今日收盘及今日观察" in every window of both.
 TEST_F(CloseOverTheLink, ADeskStartedAfterTheCloseValuesAsTheDeskLeftRunningAcrossIt)
 {
-    // Left running: started at 14:59:50, the feed ticking to the close.
-    ASSERT_NO_FATAL_FAILURE(StartDesk(Ms(14, 59, 50)));
+    // Left running: started minutes before the close (a slow start must not run
+    // the moved clock past it), the feed ticking to the close.
+    ASSERT_NO_FATAL_FAILURE(StartDesk(Ms(14, 50, 0)));
     for (int s = 55; s <= 59; ++s)
         Second(Ms(14, 59, s));
     Second(Ms(15, 0, 0));

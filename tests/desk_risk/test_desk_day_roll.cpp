@@ -6,6 +6,7 @@
 #include "LineFigures.h"
 
 #include "app/Facade.h"
+#include "app/StatementFaults.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "foundation/PackedDateTime.h"
@@ -17,6 +18,8 @@
 #include "stores/SysInfoLog.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +371,45 @@ TEST_P(DeskDayRoll, AMissingCloseIsSaidOnceEachDay)
     WarnMissingPreviousClose(kEtf, QStringLiteral("对冲盈亏不计"));
     WarnMissingPreviousClose(kEtf, QStringLiteral("对冲盈亏不计"));
     EXPECT_EQ(SysInfoLog::Count(), tuesday + 1) << "Tuesday";
+}
+
+// The previous closes could not be read when the desk started on Monday
+// 2024-03-11 (daily_quote locked): the store holds none, owes the read, and
+// the manager takes its day up without a close for the line (NaN). The
+// store's own retry reads Friday 2024-03-08's close, 9.90; the manager is
+// told and holds 9.90, as a start now would.
+TEST_P(DeskDayRoll, AManagerTakesUpThePreviousClosesOnceTheOwedReadGoesThrough)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240311));
+    GoTo(20240311, At(10));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle) values "
+                                       "('20240308', '600000.SH', 'PFYH', 9.90, 9.90)")));
+    InstallStatementFaultHook([](const QString& statement, QSqlError& error) {
+        if (!statement.contains(QLatin1String("daily_quote")))
+            return false;
+        error = QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError);
+        return true;
+    });
+    auto unread = std::make_shared<PrevDayQuoteStore>();
+    EXPECT_FALSE(unread->Load().has_value());
+    PrevDayQuoteStore::Install(unread);
+    PrevDayQuoteStore::TakeUpDesksDay(unread.get());
+    HedgeManager_OTC running("src", 0);
+    DeskRisk::InstallHedgeManager(0, &running);
+    ASSERT_EQ(running.ValuationDate(), 20240311);
+    const AccountInstrumentHedge* line = running.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(std::isnan(line->PreClose)) << "taken up without the closes";
+    EXPECT_FALSE(PrevDayQuoteStore::TakeUpOwed()) << "still locked";
+    InstallStatementFaultHook(nullptr);
+
+    ASSERT_TRUE(PrevDayQuoteStore::TakeUpOwed());
+    Turns();
+    line = running.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->PreClose, 9.90);
+    PrevDayQuoteStore::SetInstance(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeskDayRoll, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

@@ -23,6 +23,7 @@
 #include "stores/TickStore.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 #include "trading/TradingPanels.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/ButtonStartStop.h"
@@ -307,7 +308,7 @@ TEST_F(DeskHedgePanelTest, MonitorTicksHedgeFillFlatAndInitialPrice)
     ASSERT_NE(modify, nullptr);
     modify->click();
     ASSERT_GE(dialogs.Seen().size(), 2u);
-    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("权利金保持已簿记的-，改为其他权利金请输入："));
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("未簿记权利金，如需簿记请输入："));
     EXPECT_EQ(Cell(panel->Legs(), 0, 11), "12.5");
     EXPECT_DOUBLE_EQ(manager->FindTrade("H1")->initialPrice, 12.5);
     QSqlQuery query(GetDatabase()->Connection());
@@ -389,6 +390,51 @@ TEST_F(DeskHedgePanelTest, RefusalsKeepEverythingAsItWas)
     ASSERT_EQ(panel->Underliers()->rowCount(), 1);
     EXPECT_EQ(Cell(panel->Underliers(), 0, 36), "80");
     EXPECT_EQ(Cell(panel->Underliers(), 0, 37), "100");
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// 重新加载 reads the trades whole before it drops what it holds: a read that
+// fails at any of its statements is said and leaves the book, its line and H1
+// in place (it once left empty tables, a desk reading flat, under a box
+// saying the reload was made).
+TEST_F(DeskHedgePanelTest, AReloadWhoseReadFailsKeepsTheBooksAndSaysSo)
+{
+    ScriptedDialogs dialogs;
+    PanelDeskHedge* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    HedgeManager_OTC* manager = DeskRisk::HedgeManager(0);
+    ASSERT_NE(manager, nullptr);
+    const QString made = QStringLiteral("已重新从数据库加载期权复制对冲账户和成交");
+    const QString kept = QStringLiteral("未能读取场外交易（数据库读取失败），未重新加载，对冲线保持不变");
+    int statements = 0;
+    {
+        TestDb::FailingStatement counter;
+        dialogs.Button(QMessageBox::Ok);
+        Button(panel, QStringLiteral("重新加载"))->click();
+        statements = counter.Count();
+    }
+    ASSERT_EQ(dialogs.Seen().back().text, made);
+    ASSERT_GT(statements, 1);
+    int refused = 0;
+    for (int n = 1; n <= statements; ++n) {
+        SCOPED_TRACE("statement " + std::to_string(n));
+        dialogs.Button(QMessageBox::Ok);
+        {
+            TestDb::FailingStatement fault(n);
+            Button(panel, QStringLiteral("重新加载"))->click();
+        }
+        // Failed at the read, or past it (the tables' own reads): the books either way.
+        const QString said = dialogs.Seen().back().text;
+        EXPECT_TRUE(said == made || said == kept) << said.toStdString();
+        refused += said == kept ? 1 : 0;
+        EXPECT_NE(manager->FindTrade("H1"), nullptr);
+        EXPECT_NE(manager->Find(kBook, kStock), nullptr);
+        EXPECT_EQ(panel->LeftBooks()->rowCount(), 1);
+    }
+    EXPECT_GT(refused, 0) << "a failed read is said";
+    dialogs.Button(QMessageBox::Ok);
+    Button(panel, QStringLiteral("重新加载"))->click();
+    EXPECT_EQ(dialogs.Seen().back().text, made);
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

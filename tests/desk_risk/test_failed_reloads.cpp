@@ -15,6 +15,7 @@
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/OtcTradeLoading.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "desk_risk/ValuationBooks.h"
 #include "net/DispatchTargets.h"
 #include "net/OTCClient.h"
@@ -23,6 +24,7 @@
 #include "stores/AccountManager.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -259,11 +261,11 @@ TEST_P(FailedManagerReloads, AReadFailingAtAnyStatementKeepsTheLinesAndIsMadeOnc
 }
 
 // A change of user ("ua" holds 10001, "ub" 10002 and the clients' 20001)
-// failing at any statement of its path: the lines are the user before's, held
-// (never none), with monitoring and automatic hedging off as a change of user
-// leaves them, or already the new user's; once the database answers they are
-// the new user's.
-TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoManagerEmpty)
+// failing at any statement of its path: each manager holds the new user's
+// lines, or, where its read failed, none, and its windows say 读取失败; never
+// the user before's (with monitoring and automatic hedging off as a change of
+// user leaves them). Once the database answers they are the new user's.
+TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoneOfTheUserBeforesLines)
 {
     HEDGE_BOOKS_DB(db);
     {
@@ -339,17 +341,26 @@ TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoManagerEm
                 logIn("ub");
             }
             EXPECT_FALSE(m.own->Monitoring()) << "the user before's monitoring runs on";
-            // Each manager on its own: the desk's may keep ua's line while the
-            // clients' already holds ub's.
-            Held after = Read(*m.own, m.clients.get());
-            Held ownBefore = before, ownHis = his;
-            ownBefore.line20001 = ownHis.line20001 = after.line20001;
-            EXPECT_TRUE(Same(after, ownBefore) || Same(after, ownHis))
-                << when << ": " << after.trades << " trades, lines 10001 " << after.line10001 << ", 10002 "
-                << after.line10002 << ", 20001 " << after.line20001;
-            AccountInstrumentHedge line;
-            if (m.own->CopyLine(10001, kStock, line)) {
-                EXPECT_EQ(line.AutoHedge, 0) << "automatic hedging of the user before runs on";
+            // Each manager on its own: the desk's may have failed its read
+            // while the clients' already holds ub's.
+            const Held after = Read(*m.own, m.clients.get());
+            EXPECT_FALSE(after.line10001) << "the user before's line stays with the new user";
+            EXPECT_EQ(before.line10001, true);
+            for (HedgeManager_OTC* manager : {m.own.get(), m.clients.get()}) {
+                SCOPED_TRACE(manager->HedgeMode());
+                if (manager->LinesUnread()) {
+                    EXPECT_EQ(manager->TradeCount(), 0u);
+                    EXPECT_TRUE(manager->TakeUpOwed());
+                    EXPECT_EQ(DeskRisk::FixingState({manager}), DeskRisk::UnreadLinesText());
+                } else {
+                    EXPECT_NE(DeskRisk::FixingState({manager}), DeskRisk::UnreadLinesText());
+                }
+            }
+            if (!m.own->LinesUnread()) {
+                Held ownHis = his;
+                ownHis.line20001 = after.line20001;
+                EXPECT_TRUE(Same(after, ownHis)) << when << ": " << after.trades << " trades, lines 10001 "
+                                                 << after.line10001 << ", 10002 " << after.line10002;
             }
 
             TickLater(*m.own, kBooksDay, kTen + 31 * 1000);
@@ -359,6 +370,63 @@ TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoManagerEm
             stop(m);
         }
     }
+}
+
+// A reload whose read failed is made on a timer until it goes through, with
+// no tick to ask for it (the evening after a late close, a closed day): the
+// timer runs while the take-up is owed, meets the database still failing
+// once, and stops once the day is taken up with both trades.
+TEST_P(FailedManagerReloads, AFailedReloadIsMadeOnATimerWithoutATick)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
+    QTimer* retry = DeskRisk::DeskRiskDay::Instance().OwedRetryTimer();
+    retry->stop();
+    MoveClockTo(kBooksDay, kTen);
+    HedgeManager_OTC manager("src", 0);
+    DeskRisk::InstallHedgeManager(0, &manager);
+    ASSERT_EQ(manager.TradeCount(), 2u);
+    int n = 0;
+    {
+        // The read of a trade's clearing value, counted on a manager of its
+        // own so that this one stays on its day.
+        HedgeManager_OTC counted("src", 0);
+        TestDb::FailingStatement counter;
+        counted.TakeUpDay(kNextDay);
+        const QStringList statements = counter.Statements();
+        for (int i = 0; i < statements.size() && n == 0; ++i)
+            if (statements[i].contains(QStringLiteral("otc_clear_detail")))
+                n = i + 1;
+    }
+    ASSERT_GT(n, 0);
+    {
+        TestDb::FailingStatement fault(n);
+        EXPECT_FALSE(manager.TakeUpDay(kNextDay));
+        EXPECT_TRUE(fault.Failed());
+    }
+    Turns();
+    ASSERT_TRUE(manager.TakeUpOwed());
+    EXPECT_EQ(manager.ValuationDate(), kBooksDay);
+    EXPECT_TRUE(retry->isActive()) << "nothing asks for the take-up again without a tick";
+
+    // Half a minute on, the timer fires with the database still failing.
+    MoveClockTo(kNextDay, kTen + 31 * 1000);
+    {
+        TestDb::FailingStatement fault(n);
+        ASSERT_TRUE(QMetaObject::invokeMethod(retry, "timeout"));
+        EXPECT_TRUE(fault.Failed());
+    }
+    EXPECT_TRUE(manager.TakeUpOwed());
+    EXPECT_EQ(manager.ValuationDate(), kBooksDay);
+    EXPECT_TRUE(retry->isActive());
+
+    // Another half a minute: the database answers.
+    MoveClockTo(kNextDay, kTen + 62 * 1000);
+    ASSERT_TRUE(QMetaObject::invokeMethod(retry, "timeout"));
+    EXPECT_FALSE(manager.TakeUpOwed());
+    EXPECT_EQ(manager.ValuationDate(), kNextDay);
+    EXPECT_EQ(manager.TradeCount(), 2u);
+    EXPECT_FALSE(retry->isActive());
 }
 
 // The desk's trades (H1, H2) read with a failure at each statement: told as

@@ -498,7 +498,7 @@ TEST_P(HedgeManagerTest, LoadsTheSideOfItsMode)
     HedgeManager_OTC clients("src", 1);
     const HedgeSummary summary = clients.DeskSummary();
     EXPECT_EQ(summary.AccountCount, 1);  // book 8
-    EXPECT_EQ(summary.TradeCount, 4);
+    EXPECT_EQ(summary.TradeCount, 3);  // T7, closed out in full, left out
     HedgeManager_OTC own("src", 0);
     EXPECT_EQ(own.DeskSummary().TradeCount, 1);  // T1 of book 7
     ASSERT_NE(own.FindAccount(7), nullptr);
@@ -1323,9 +1323,27 @@ TEST_P(HedgeRoad, TradesOfUnknownAccountsChangeNothing)
     const int mark = TestLog::Mark();
     EXPECT_FALSE(manager.OnTrade(trade, out));
     EXPECT_TRUE(TradingTest::Logged(mark, QStringLiteral("未找到对应的账户对冲:999")));
+    // A fill of the book in a contract it has no line for: a notice, said
+    // once for the book and contract however often it comes, never an error.
+    ForgetPostedOnceForTests();
+    const int noLine = TestLog::Mark();
+    const size_t posted = SysInfoLog::Count();
     trade.Account = kBook;
     trade.Instrument = kIndex;
     EXPECT_FALSE(manager.OnTrade(trade, out));
+    trade.TradeNo = 2;
+    EXPECT_FALSE(manager.OnTrade(trade, out));
+    EXPECT_EQ(SysInfoLog::Count(), posted + 1) << "said once";
+    const QStringList said = TestLog::LinesSince(noLine);
+    EXPECT_EQ(said.join('\n').count(QStringLiteral("未找到对应的账户标的")), 1) << said.join('\n').toStdString();
+    for (const QString& logged : said) {
+        QChar level;
+        QString message;
+        if (TestLog::ParseLine(logged, &level, &message) && message.contains(QStringLiteral("账户标的"))) {
+            EXPECT_EQ(level, QChar('W')) << message.toStdString();
+        }
+    }
+    trade.TradeNo = 0;
     EXPECT_EQ(line->Position, 0);
     EXPECT_DOUBLE_EQ(line->BuyAmount, 0);
     trade.Instrument = kStock;
@@ -2105,12 +2123,14 @@ TEST_P(HedgeRoad, BandCrossingWhileASellWorksCancelsTheSellFirst)
     EXPECT_EQ(line->WorkingCount.load(), 1);
 }
 
-// A band (±0.4 %) narrower than a lot (100 x 100 = 1 % of 1,000,000). A call
-// sold on 1,000,000 at delta 0.0051 is -5,100 (-0.51 %): a buy of 100. The
-// delta slips to 0.0049: the position (-4,900) is still below the band on the
-// buy's side, though net of the working buy (+5,100) it reads above it. The
-// buy stays and nothing goes beside it: deciding the side net of a lot wider
-// than the band would cancel and send again at every small move.
+// A band (±0.5 %) narrower than a lot (100 x 100 = 1 % of 1,000,000). A call
+// sold on 1,000,000 at delta 0.0051 is -5,100 (-0.51 %): a buy of 100, which
+// lands at +4,900 (+0.49 %), inside the band. The delta slips to 0.00505: the
+// position (-5,050) is still below the band on the buy's side, and filled the
+// buy lands at +4,950, inside. The buy stays and nothing goes beside it:
+// deciding the side net of a lot wider than the band would cancel and send
+// again at every small move. (At ±0.4 % the lot would land beyond +0.4 % and
+// is never sent: ALineCountsTheAccountsWorkingOrdersAsExposureToCome.)
 TEST_P(HedgeRoad, AWorkingOrderStaysWhileThePositionIsOnItsSide)
 {
     HEDGE_DB_SETUP(db);
@@ -2125,8 +2145,8 @@ TEST_P(HedgeRoad, AWorkingOrderStaysWhileThePositionIsOnItsSide)
     {
         std::lock_guard<std::mutex> guard(manager.Lock());
         line->DeltaCap = 0.0051;
-        line->UpperBound = 0.004;
-        line->LowerBound = -0.004;
+        line->UpperBound = 0.005;
+        line->LowerBound = -0.005;
         line->UpperRatio = 100;
         line->LowerRatio = 100;
     }
@@ -2138,11 +2158,11 @@ TEST_P(HedgeRoad, AWorkingOrderStaysWhileThePositionIsOnItsSide)
 
     {
         std::lock_guard<std::mutex> guard(manager.Lock());
-        line->DeltaCap = 0.0049;
+        line->DeltaCap = 0.00505;
     }
     for (int i = 0; i < 3; ++i)
         Tick(manager, 100);
-    EXPECT_DOUBLE_EQ(line->Exposure, -4900);
+    EXPECT_DOUBLE_EQ(line->Exposure, -5050);
     EXPECT_TRUE(held.empty()) << "the buy is not cancelled";
     EXPECT_EQ(desk.submitted.size(), 1u);
     EXPECT_EQ(line->WorkingCount.load(), 1);
@@ -2503,9 +2523,11 @@ TEST_P(HedgeRoad, ACloseTodayWithOnlyEarlierContractsSendsNothingAndSaysSoOnce)
 }
 
 // The same line beside a trader's sell of 2 at 4,010 (above the ask): an order
-// on the line's own side is not the line's working order, so the line sends
-// its sell of 5 at the bid, 3,999.8 (-5 x 300 x 3,999.8 = -5,999,700
-// working), and the trader's sell stays.
+// on the line's own side is not the line's working order, but it is exposure
+// to come: filled, it leaves 6,000,000 - 2 x 300 x 4,000 = 3,600,000 (30 %)
+// to hedge. The line sells 3 at the bid, 3,999.8 (-3 x 300 x 3,999.8 =
+// -3,599,820 working), not 5 beside the 2 (7 sold for 5 wanted), and the
+// trader's sell stays.
 TEST_P(HedgeRoad, AManualOrderOfTheSameSideIsNotTheLines)
 {
     HEDGE_DB_SETUP(db);
@@ -2518,11 +2540,141 @@ TEST_P(HedgeRoad, AManualOrderOfTheSameSideIsNotTheLines)
     ASSERT_EQ(desk.submitted.size(), 2u);
     const Order sell = desk.submitted.back();
     EXPECT_EQ(sell.Direction, Side_Sell);
-    EXPECT_EQ(sell.Quantity, 5);
+    EXPECT_EQ(sell.Quantity, 3);
     EXPECT_EQ(line->WorkingCount.load(), 1);
-    EXPECT_NEAR(line->WorkingAmount, -5999700, 1e-6);
+    EXPECT_NEAR(line->WorkingAmount, -3599820, 1e-6);
     EXPECT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
     EXPECT_TRUE(RiskNotices(before).isEmpty());
+}
+
+// A line counts the account's working orders of the side it would trade, a
+// trader's included, as exposure to come, and sends no lot its next look
+// would take back. A call on 600000 sold on 100,000 at 100, capped at delta
+// `cap`: exposure -cap x 100,000; a lot is 100 x 100 = 10,000, 10 % of the
+// notional. The line buys 100 % of its exposure in shares, to the nearest
+// lot, at the ask, 100.01, beside the trader's buy at 99 (below it). A
+// trader's order of the other side is not counted: it may yet be cancelled
+// (ManualBuyBeside: the line sells its 5 beside a trader's buy of 9). A
+// line the trader's order holds says so once, naming the order and its price
+// (it was only logged: a buy far below the market held the line unsaid).
+struct ComingCase
+{
+    const char* name;
+    double cap;
+    double band;          // +-
+    int32_t traderBuy;    // 0: none
+    int32_t bought;       // by the line, 0: nothing
+    const char* said;     // its notice, "" none; %1 the trader's order
+};
+
+TEST_P(HedgeRoad, ALineCountsTheAccountsWorkingOrdersAsExposureToCome)
+{
+    HEDGE_DB_SETUP(db);
+    const ComingCase cases[] = {
+        // -50,000 / 100: 500.
+        {"alone", 0.5, 0.1, 0, 500, ""},
+        // -50,000 + 500 x 100 = 0: inside the band, nothing beside the
+        // trader's buy (before: 500 more, 1,000 bought for 500 wanted).
+        {"beside_a_buy_of_500", 0.5, 0.1, 500, 0,
+         "账户10001的600000.SH对冲买入500未发出：账户在途委托（委托%1 买500@99.00）成交后即可覆盖，"
+         "待其成交或撤单后再对冲"},
+        // -50,000 + 300 x 100 = -20,000 (-20 %): 200.
+        {"beside_a_buy_of_300", 0.5, 0.1, 300, 200, ""},
+        // -46,000 + 400 x 100 = -6,000 (-6 %): 60 shares, a lot of 100 to the
+        // nearest, lands at +4,000 (+4 %), inside +-5 %.
+        {"a_lot_inside_the_band", 0.46, 0.05, 400, 100, ""},
+        // The same +4 % is beyond +3 %: its next look would sell it back
+        // (before: 500 bought beside the 400, at +44 %).
+        {"a_lot_beyond_the_other_bound", 0.46, 0.03, 400, 0,
+         "账户10001的600000.SH对冲买入100成交后将越过另一侧边界，未发出"},
+    };
+    int number = 0;
+    for (const ComingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HedgeManager_OTC manager("src", 0, false);
+        Trade_OTC sold = CallOn("K" + std::to_string(++number), kStock, 100, 100000);
+        sold.direction = -1;
+        ASSERT_EQ(manager.AddTrade(sold), 0);
+        AccountInstrumentHedge* line = Arm(manager);
+        ASSERT_NE(line, nullptr);
+        {
+            std::lock_guard<std::mutex> guard(manager.Lock());
+            line->DeltaCap = c.cap;
+            line->UpperRatio = line->LowerRatio = 100;
+            line->UpperBound = c.band;
+            line->LowerBound = -c.band;
+        }
+        std::vector<ORDER_ID> placed;
+        if (c.traderBuy > 0) {
+            Order manual = DeskTest::MakeOrder(kStock, Side_Buy, OF_None, 99, c.traderBuy);
+            MockSubmitOrder(manual);
+            ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+            placed.push_back(manual.OrderId);
+        }
+        const size_t before = SysInfoLog::Count();
+        const size_t sent = desk.submitted.size();
+        for (int i = 0; i < 3; ++i)
+            Tick(manager, 100);
+        EXPECT_NEAR(line->Exposure, -c.cap * 100000, 1e-6);
+        if (c.bought == 0) {
+            EXPECT_EQ(desk.submitted.size(), sent);
+            EXPECT_EQ(line->HedgeCount, 0);
+        } else {
+            ASSERT_EQ(desk.submitted.size(), sent + 1);
+            const Order buy = desk.submitted.back();
+            EXPECT_EQ(buy.Direction, Side_Buy);
+            EXPECT_EQ(buy.Quantity, c.bought);
+            EXPECT_EQ(buy.Status, OS_Reported);
+            placed.push_back(buy.OrderId);
+        }
+        QString said = QString::fromUtf8(c.said);
+        if (said.contains(QStringLiteral("%1")))
+            said = said.arg(placed.front());
+        EXPECT_EQ(RiskNotices(before), said.isEmpty() ? QStringList() : QStringList{said}) << "said once";
+        for (ORDER_ID id : placed)
+            ASSERT_TRUE(MockCancelOrder(id));
+        DispatchTargets::SetHedgeManager(0, nullptr);
+    }
+}
+
+// As seen: the line bought beside a trader's working buy in the same
+// contract and sold the lot back once both filled (and paid close-today fees
+// on it). The call sold on 12,000,000 is -6,000,000; the trader's buy of 5 at
+// 3,990 covers it: the line sends nothing. The buy fills: the line is at
+// 0 and still sends nothing.
+TEST_P(HedgeRoad, ALineDoesNotBuyBesideATradersWorkingBuy)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kFutures, 4000, 3960));
+    HedgeManager_OTC manager("src", 0, false);
+    Trade_OTC sold = CallOn("F1", kFutures, 4000, 12000000);
+    sold.direction = -1;
+    ASSERT_EQ(manager.AddTrade(sold), 0);
+    AccountInstrumentHedge* line = Arm(manager, kFutures);
+    ASSERT_NE(line, nullptr);
+    HalfDeltaAllAtOnce(manager, *line);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->LowerRatio = 100;
+    }
+    Order manual = DeskTest::MakeOrder(kFutures, Side_Buy, OF_Open, 3990, 5);
+    MockSubmitOrder(manual);
+    ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Reported);
+    const size_t sent = desk.submitted.size();
+    for (int i = 0; i < 3; ++i)
+        TickOf(manager, kFutures, 4000, 3960);
+    EXPECT_DOUBLE_EQ(line->Exposure, -6000000);
+    EXPECT_EQ(desk.submitted.size(), sent) << "nothing beside the trader's buy";
+    Order working = desk.StoredOrder(manual.OrderId);
+    MockOrderSuccess(working);
+    ASSERT_EQ(desk.StoredOrder(manual.OrderId).Status, OS_Filled);
+    const size_t filled = desk.submitted.size();
+    for (int i = 0; i < 3; ++i)
+        TickOf(manager, kFutures, 4000, 3960);
+    // Bought at 3,990, valued at 4,000: the 5 contracts are worth +6,000,000.
+    EXPECT_NEAR(line->Exposure, 0, 1e-6);
+    EXPECT_EQ(desk.submitted.size(), filled) << "nothing sold back";
+    EXPECT_EQ(line->HedgeCount, 0);
 }
 
 // A call bought on 1,000,000 at 100, capped at 0.5: +500,000, so the line's

@@ -3,6 +3,7 @@
 #include "HedgeTestSupport.h"
 #include "LegTestSupport.h"
 #include "RiskNotices.h"
+#include "support/SessionFaults.h"
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
@@ -87,6 +88,107 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsTheDayOfEachLine)
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->WorkingCount.load(), 1);
     hedgetest::ExpectTheBookDay(restarted, "after the restart");
+    DispatchTargets::SetHedgeManager(0, nullptr);
+}
+
+// H1, 10001's one trade on 600000, closed out in full on 20240305 while the
+// book still holds its 100,000 shares: the line stays, without a trade
+// (notional 0), holding the 100,000 at 10 (market value 1,000,000, exposure
+// 1,000,000) to unwind, and says so once (it left the manager with the
+// shares out of view). Sold to nothing, a load leaves no line.
+TEST_P(HedgeRestart, ALineWhoseTradesAreClosedKeepsTheHedgeItHolds)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, "
+                                       "TerminationNotionalAmt) values ('H1', 'TS1', '20240305', 1000000)")));
+    ForgetPostedOnceForTests();  // said once a run: each backend's case is a run of its own
+    const size_t before = SysInfoLog::Count();
+    {
+        HedgeManager_OTC manager("src", 0);
+        DispatchTargets::SetHedgeManager(0, &manager);
+        manager.SetMonitoring(true);
+        Tick(manager, 10, 9.8);
+        AccountInstrumentHedge line;
+        ASSERT_TRUE(manager.CopyLine(10001, kStock, line));
+        EXPECT_EQ(line.TradeCount, 0);
+        EXPECT_EQ(line.Notional, 0);
+        EXPECT_EQ(line.Position, 100000);
+        EXPECT_NEAR(line.MarketValue, 1000000, 1e-6);
+        EXPECT_NEAR(line.Exposure, 1000000, 1e-6);
+        manager.SetMonitoring(false);
+        DispatchTargets::SetHedgeManager(0, nullptr);
+    }
+    HedgeManager_OTC again("src", 0);
+    EXPECT_NE(again.Find(10001, kStock), nullptr);
+    EXPECT_EQ(RiskNotices(before),
+              QStringList{QStringLiteral("账户10001的600000.SH的场外交易已全部了结，仍持有对冲头寸：对冲线保留至平仓")});
+
+    Position1 sale;
+    sale.Account = 10001;
+    sale.Instrument = kStock;
+    sale.Slot = PS_Stock;
+    sale.Total = sale.Available = -100000;
+    ASSERT_NE(desk.accounts.AddPositionDelta(sale), nullptr);
+    ASSERT_EQ(desk.accounts.LocalAccounts().Find(10001)->GetNetPosition(kStock), 0);
+    HedgeManager_OTC sold("src", 0);
+    EXPECT_EQ(sold.Find(10001, kStock), nullptr);
+}
+
+// A start whose read fails leaves it owed, and the book takes no order then.
+// 10001's line (the book's day as in StartBookDay, capped at delta 0.5) is
+// beyond its band at 10: it sends nothing on two ticks, uses none of its
+// hedges (it sent 15,000 twice, each refused, and counted 2 of its 10),
+// and says once that it waits. The start made, the next tick sells 15,000
+// at 9.99 (10 % of the 1,500,000 exposure / 10) and says it hedges again.
+TEST_P(HedgeRestart, ALineWaitsWhileTheStartIsOwedAndHedgesOnceItIsMade)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
+    RestoreSimulatedDay();
+    {
+        TestDb::FailingStatement fault(1);
+        RestoreSimulatedDay();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    HedgeManager_OTC manager("src", 0);
+    DispatchTargets::SetHedgeManager(0, &manager);
+    AccountInstrumentHedge* line = manager.Find(10001, kStock);
+    ASSERT_NE(line, nullptr);
+    hedgetest::AutoHedgeOnTheBand(manager, *line);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.5;
+    }
+    manager.SetMonitoring(true);
+    const size_t before = SysInfoLog::Count();
+    Tick(manager, 10, 9.8);
+    Tick(manager, 10, 9.8);
+    EXPECT_TRUE(desk.submitted.empty());
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        EXPECT_EQ(line->HedgeCount, 0);
+    }
+    const QStringList waited = RiskNotices(before);
+    ASSERT_EQ(waited.size(), 1) << waited.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waited[0].startsWith(QStringLiteral("账户10001的600000.SH自动对冲暂停：启动时的交易日接续尚未完成")))
+        << waited[0].toStdString();
+    QString why;
+    EXPECT_FALSE(manager.Flat(10001, kStock, 100, HO_Flat, &why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("启动时的交易日接续尚未完成"))) << why.toStdString();
+    EXPECT_TRUE(desk.submitted.empty());
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    ASSERT_FALSE(SimulatedStartOwed());
+    const size_t taken = SysInfoLog::Count();
+    Tick(manager, 10, 9.8);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(desk.submitted[0].Status, OS_Reported);
+    EXPECT_EQ(desk.submitted[0].Quantity, 15000);
+    EXPECT_DOUBLE_EQ(desk.submitted[0].Price, 9.99);
+    EXPECT_TRUE(RiskNotices(taken).contains(QStringLiteral("账户10001的600000.SH：交易日接续已完成，自动对冲恢复")));
+    manager.SetMonitoring(false);
     DispatchTargets::SetHedgeManager(0, nullptr);
 }
 

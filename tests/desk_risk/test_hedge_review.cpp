@@ -129,7 +129,7 @@ TEST_P(ReviewGate, DecidesOnlyAFedTickInTheHoursWithNothingOnItsWay)
     EXPECT_EQ(HedgeReview::GateOf(GetParam().facts), GetParam().gate);
 }
 
-// Facts: deciding, replacing, exit question, fed, hours open.
+// Facts: deciding, replacing, exit question, fed, hours open, the book refusing.
 INSTANTIATE_TEST_SUITE_P(
     Review, ReviewGate,
     ::testing::Values(
@@ -148,7 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside the hours, or on the close's revaluation, nothing is decided.
         GateCase{"a_fed_tick_outside_the_hours", {false, false, false, true, false}, HedgeReview::Closed},
         GateCase{"the_close_in_the_hours", {false, false, false, false, true}, HedgeReview::Closed},
-        GateCase{"the_close_after_the_hours", {false, false, false, false, false}, HedgeReview::Closed}),
+        GateCase{"the_close_after_the_hours", {false, false, false, false, false}, HedgeReview::Closed},
+        // While the book takes no order (the desk's start owed) the line
+        // waits inside the hours; outside them it is closed as ever.
+        GateCase{"the_book_refusing_in_the_session", {false, false, false, true, true, true}, HedgeReview::BookWaits},
+        GateCase{"the_book_refusing_after_the_hours", {false, false, false, true, false, true}, HedgeReview::Closed},
+        GateCase{"replaced_while_the_book_refuses", {false, true, false, true, true, true}, HedgeReview::LineDeciding}),
     [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 // Automatic hedging, a priced hedge instrument and a known exposure size an
@@ -462,6 +467,79 @@ TEST(HedgeReviewHolds, APauseIsSaidOnceAndItsEndToo)
     EXPECT_TRUE(HedgeReview::PauseEnds(true, false));
     EXPECT_FALSE(HedgeReview::PauseEnds(true, true)) << "the foreign order still crosses";
     EXPECT_FALSE(HedgeReview::PauseEnds(false, false)) << "no pause was said";
+}
+
+// No lot its next look would take back: the most units a line's order may
+// carry so that, filled with what else works of its side (coming), the line
+// lands no further than the band's other bound. A line on 1,000,000, band
+// +-10 % unless the case sets another.
+struct MostCase
+{
+    const char* name;
+    double ratioPercent;
+    double band;  // +-, percent
+    double coming;
+    double perUnit;
+    bool buy;
+    int32_t most;
+};
+
+TEST(HedgeReviewRules, NoLotTheNextLookWouldTakeBack)
+{
+    const MostCase cases[] = {
+        // A buy up to +100,000: (100,000 + 200,000) / 10,000 = 30.
+        {"buy_from_minus_20", -20, 10, 0, 10000, true, 30},
+        // A trader's buy of 25 units to come: -200,000 + 250,000 = +50,000; room 50,000: 5.
+        {"buy_beside_a_buy", -20, 10, 250000, 10000, true, 5},
+        // +110,000 to come is beyond +100,000 already: none.
+        {"buy_beside_a_buy_beyond", -20, 10, 310000, 10000, true, 0},
+        // A unit landing on the bound fits: (100,000 + 200,000) / 30,000 = 10.
+        {"onto_the_bound", -20, 10, 0, 30000, true, 10},
+        {"sell_from_plus_20", 20, 10, 0, 10000, false, 30},
+        // As seen: a lot of 10.5 % and a band of +-5 %: from -5.2 % one lot
+        // lands at +5.3 %, beyond +5 %: none; from -6 % at +4.5 %: one.
+        {"lot_of_10_5_from_minus_5_2", -5.2, 5, 0, 105000, true, 0},
+        {"lot_of_10_5_from_minus_6", -6, 5, 0, 105000, true, 1},
+        // Without a price nothing is known.
+        {"no_price", -20, 10, 0, kNaN, true, -1},
+        {"coming_unknown", -20, 10, kNaN, 10000, true, -1},
+    };
+    for (const MostCase& c : cases) {
+        AccountInstrumentHedge line = LineAt(c.ratioPercent);
+        line.UpperBound = c.band / 100;
+        line.LowerBound = -c.band / 100;
+        EXPECT_EQ(HedgeReview::MostUnits(line, c.coming, c.perUnit, c.buy), c.most) << c.name;
+    }
+    EXPECT_EQ(HedgeReview::ComingExposure(0, kNaN), 0.0) << "nothing works: nothing to come, priced or not";
+    EXPECT_EQ(HedgeReview::ComingExposure(-3, 1200000), -3600000.0);
+    EXPECT_TRUE(std::isnan(HedgeReview::ComingExposure(5, kNaN)));
+}
+
+// What works, filled with the account's other orders of its side, must not
+// carry the line beyond the band's other bound either: it is cancelled. The
+// band's buy (order 3) at -20 %; coming holds it and a trader's buy.
+struct ComingWorkCase
+{
+    const char* name;
+    double coming;
+    std::vector<ORDER_ID> cancels;
+};
+
+TEST(HedgeReviewRules, WhatWorksIsCancelledWhereItsFillWouldBeTakenBack)
+{
+    const ComingWorkCase cases[] = {
+        // -200,000 + 150,000 = -50,000 (-5 %).
+        {"lands_inside", 150000, {}},
+        // +100,000 (+10 %): on the bound, nothing fires there.
+        {"lands_on_the_bound", 300000, {}},
+        // +150,000 (+15 %) is beyond +10 %.
+        {"lands_beyond", 350000, {3}},
+        {"coming_unknown", kNaN, {}},
+    };
+    for (const ComingWorkCase& c : cases) {
+        const HedgeReview::WorkingVerdict v = HedgeReview::ReviewWorking(LineAt(-20), ABuy(), At(kTen), true, c.coming);
+        EXPECT_EQ(v.Cancels, c.cancels) << c.name;
+    }
 }
 
 } // namespace

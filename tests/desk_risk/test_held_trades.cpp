@@ -15,6 +15,7 @@
 #include "pricing/params/ProductParams.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
+#include "support/FailingReads.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,42 @@ TEST_P(HeldTrades, AnEditedTradeReachesTheRunningManager)
     EXPECT_EQ(line.TradeCount, 2);
     EXPECT_DOUBLE_EQ(line.Notional, 1500000);
     EXPECT_EQ(manager.FollowTradeSet(false), QString()) << "taken once";
+}
+
+// H1 (cleared at 123,456.78) closed out by 100,000 of its 1,000,000 comes
+// back into its line at the follow; when the read of what it stands on (its
+// clearing value, its book's exposure mode) fails, the follow changes nothing:
+// the line keeps H1 at 1,000,000 with its clearing value (not NaN, which
+// left the line without an OTC P&L), and the next look takes the change
+// whole: 900,000, 123,456.78.
+TEST_P(HeldTrades, AFailedReadOfWhatAChangedTradeStandsOnChangesNothing)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into otc_clear_detail (TradeID, Date, CurrentValue) values "
+                                       "('H1', '20240305', 123456.78)")));
+    ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
+    HedgeManager_OTC manager("src", 0);
+    held = &manager;
+    ASSERT_NO_FATAL_FAILURE(Armed(manager));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, "
+                                       "TerminationNotionalAmt) values ('H1', 'TS1', '20240306', 100000)")));
+    for (const char* table : {"otc_clear_detail", "ModeExposure"}) {
+        SCOPED_TRACE(table);
+        TestDb::FailingReads away({QString::fromLatin1(table)});
+        EXPECT_EQ(manager.FollowTradeSet(false), QString());
+        EXPECT_GT(away.Failed(), 0);
+        AccountInstrumentHedge line;
+        ASSERT_TRUE(manager.CopyLine(10001, kStock, line));
+        EXPECT_EQ(line.TradeCount, 1);
+        EXPECT_DOUBLE_EQ(line.Notional, 1000000);
+        EXPECT_DOUBLE_EQ(line.ClearingValue, 123456.78);
+    }
+    EXPECT_FALSE(manager.FollowTradeSet(false).isEmpty());
+    AccountInstrumentHedge line;
+    ASSERT_TRUE(manager.CopyLine(10001, kStock, line));
+    EXPECT_EQ(line.TradeCount, 1);
+    EXPECT_DOUBLE_EQ(line.Notional, 900000);
+    EXPECT_DOUBLE_EQ(line.ClearingValue, 123456.78);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HeldTrades, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));

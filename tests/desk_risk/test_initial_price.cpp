@@ -65,9 +65,12 @@ protected:
         ASSERT_TRUE(Exec(QStringLiteral("insert into option_structure_tier values ") + QString::fromUtf8(row)))
 
 // T1 is booked on 1,000,000 (100,000 units at 10) with a premium of 50,000;
-// 150,000 of it is closed out. A new price keeps the premium (it once wrote
-// the model's value of what was left in its place) and stores the booked
-// quantity from the booked notional: 1,000,000 / price, per unit 50,000 / that.
+// 220,000 of it is closed out (150,000 in force today), no quantities stored
+// with the close-outs. A new price keeps the premium (it once wrote the
+// model's value of what was left in its place), per unit of the booked
+// notional at the price: 50,000 / (1,000,000 / price); the booked quantity is
+// the close-outs' (none) and what they left over the price, 780,000 / price
+// (it stored 1,000,000 / price).
 TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
 {
     PRICE_DB_SETUP(db);
@@ -89,7 +92,7 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
     const double quantity = 1000000 / price;
     // The quantity exact, in its shortest form.
     EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString().toDouble(),
-              quantity);
+              780000 / price);
     EXPECT_EQ(Value("select UndrlygAssetInitialPrice from option_structure where TradeID = 'T1'").toDouble(), price);
     EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), 50000.0);
     EXPECT_EQ(Value("select OptionValuePerShare from option_structure where TradeID = 'T1'").toDouble(),
@@ -104,7 +107,8 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
 // close, by the quantity count and by a close-out of the whole 850,000 left
 // (850,000 / 10); the premium stays. It once left 70,000 (85,000 stored, the
 // close-outs taken off again). A premium typed with a price of 12.5 replaces
-// the booked one: 80,000 units, 60,000 / 80,000 = 0.75 a unit.
+// the booked one: 60,000 / (1,000,000 / 12.5) = 0.75 a unit; 850,000 / 12.5 =
+// 68,000 are left, 15,000 + 68,000 booked (it stored 80,000: 65,000 left).
 TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
 {
     PRICE_DB_SETUP(db);
@@ -126,7 +130,9 @@ TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
     EXPECT_EQ(BookedPremium("T1"), 50000.0);
 
     ASSERT_TRUE(manager.ModifyInitialPrice("T1", 12.5, 60000));
-    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString(), "80000");
+    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString(), "83000");
+    EXPECT_EQ(GetRemainingQuantity("T1"), "68000");
+    EXPECT_EQ(manager.FindTrade("T1")->quantity, 68000.0);
     EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), 60000.0);
     EXPECT_EQ(Value("select OptionValuePerShare from option_structure where TradeID = 'T1'").toDouble(), 0.75);
     EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '权利金'")
@@ -134,10 +140,31 @@ TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
               "60000");
 }
 
-// The price, quantity and premium go together or not at all.
+// A typed premium in a 百分比 leg's units: 60,000 of the notional 1,000,000
+// is 6 (%), as the leg reads its 权利金 (it was stored as the amount 60000,
+// read back as 600,000,000).
+TEST_P(InitialPrice, ATypedPremiumOfAPercentLegIsStoredAsAPercent)
+{
+    PRICE_DB_SETUP(db);
+    ASSERT_TRUE(Exec("delete from option_structure_tier where TradeID = 'T1' and ParamName in ('价格模式', '权利金')"));
+    ASSERT_TRUE(Exec("insert into option_structure_tier values ('T1', '价格模式', '百分比')"));
+    ASSERT_TRUE(Exec("insert into option_structure_tier values ('T1', '权利金', '5')"));
+    ASSERT_TRUE(StoreNewInitialPrice("T1", 12.5, 0, 60000));
+    EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '权利金'")
+                  .toString(),
+              "6");
+    EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), 60000.0);
+}
+
+// The price, quantity and premium go together or not at all. The close-outs
+// took 10,000, 5,000 and 7,000 units at 10: at 10 the booked quantity stays
+// 22,000 + 780,000 / 10 = 100,000.
 TEST_P(InitialPrice, ANewPriceFailingAtAnyStatementChangesNothing)
 {
     PRICE_DB_SETUP(db);
+    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '10000' where SettlementID = 'TS1'"));
+    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '5000' where SettlementID = 'TS2'"));
+    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '7000' where SettlementID = 'TS3'"));
     HedgeManager_OTC manager("src", 0);
     const auto stored = [] {
         return Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString() + "|" +
@@ -170,6 +197,43 @@ TEST_P(InitialPrice, ANewPriceFailingAtAnyStatementChangesNothing)
     EXPECT_EQ(stored(), after);
 }
 
+// A store that fails at any statement leaves what the desk holds as it was:
+// it valued and hedged the new price and quantity while the rows kept the old.
+TEST_P(InitialPrice, AFailedStoreLeavesTheHeldTradeAsItWas)
+{
+    PRICE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0);
+    TradeEval_OTC* trade = manager.FindTrade("T1");
+    ASSERT_NE(trade, nullptr);
+    const double quantity = trade->quantity;
+    ASSERT_DOUBLE_EQ(quantity, 85000);  // 850,000 left at 10
+    int statements = 0;
+    {
+        TestDb::FailingStatement counter;
+        ASSERT_TRUE(StoreNewInitialPrice("T1", 10, 0));
+        statements = counter.Count();
+    }
+    for (int n = 1; n <= statements; ++n) {
+        SCOPED_TRACE(n);
+        QString why;
+        {
+            TestDb::FailingStatement fault(n);
+            EXPECT_FALSE(manager.ModifyInitialPrice("T1", 12.5, std::nan(""), &why));
+        }
+        EXPECT_EQ(why, QStringLiteral("未能写入数据库"));
+        EXPECT_EQ(trade->initialPrice, 10.0);
+        EXPECT_EQ(trade->quantity, quantity);
+        EXPECT_EQ(get_param(trade->values, ParamId::InitialPrice), 10.0);
+        EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '期初价格'")
+                      .toString(),
+                  "10");
+    }
+    // Stored, it holds the new price: 850,000 / 12.5.
+    ASSERT_TRUE(manager.ModifyInitialPrice("T1", 12.5));
+    EXPECT_EQ(trade->initialPrice, 12.5);
+    EXPECT_EQ(trade->quantity, 68000.0);
+}
+
 TEST_P(InitialPrice, TradesNotHeldOrNotPricedStoreNothing)
 {
     PRICE_DB_SETUP(db);
@@ -178,15 +242,18 @@ TEST_P(InitialPrice, TradesNotHeldOrNotPricedStoreNothing)
     EXPECT_FALSE(manager.ModifyInitialPrice("T1", 0));
     EXPECT_FALSE(manager.ModifyInitialPrice("T1", std::nan("")));
 
-    // A trade whose structure is unknown cannot be priced: the memory keeps
-    // the price, the database does not see it.
+    // A trade whose structure is unknown cannot be priced: neither the
+    // memory nor the database sees the price.
     Trade_OTC odd = booktest::VanillaCall("Q1", 7, calendar.After(kToday, 20), 20 / 252.0,
                                           TradingTest::kStock);
     odd.values[ParamId::Structure] = 999;
     ASSERT_TRUE(Exec("insert into option_structure_tier values ('Q1', '期初价格', '10')"));
     ASSERT_EQ(manager.AddTrade(odd), 0);
-    EXPECT_FALSE(manager.ModifyInitialPrice("Q1", 12.5));
-    EXPECT_DOUBLE_EQ(manager.FindTrade("Q1")->initialPrice, 12.5);
+    const double heldPrice = manager.FindTrade("Q1")->initialPrice;
+    QString why;
+    EXPECT_FALSE(manager.ModifyInitialPrice("Q1", 12.5, std::nan(""), &why));
+    EXPECT_EQ(why, QStringLiteral("无法按此期初价格定价"));
+    EXPECT_DOUBLE_EQ(manager.FindTrade("Q1")->initialPrice, heldPrice);
     EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'Q1'").toString(), "10");
     EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '期初价格'")
                   .toString(),

@@ -98,7 +98,8 @@ protected:
 // day's morning after and every later day, until the termination is booked, the trade
 // is worth the observation's payment (1 + 15 % x open days / 260 of its initial
 // price, due on that day) whatever the spot, without Greeks, and the desk's lists say
-// it is knocked out and waits for its termination.
+// it is knocked out and waits for its termination. Its termination booked in
+// full, it leaves the load (it stayed as 已敲出，已终止 at notional 0).
 TEST_P(ObservedCloses, KnockedOutAtAStoredCloseIsWorthItsPaymentUntilTerminated)
 {
     OBSERVED_DB_SETUP(db);
@@ -124,6 +125,10 @@ TEST_P(ObservedCloses, KnockedOutAtAStoredCloseIsWorthItsPaymentUntilTerminated)
         std::vector<Trade_OTC> trades;
         LoadOTCTrades(1, trades);
         const Trade_OTC* loaded = Find(trades, "S1");
+        if (c.terminated > 0) {
+            EXPECT_EQ(loaded, nullptr) << c.day.date;
+            continue;
+        }
         ASSERT_NE(loaded, nullptr) << c.day.date;
         EXPECT_EQ(loaded->decided.knockOutDate, 20240305) << c.day.date;
         EXPECT_DOUBLE_EQ(loaded->notional, 1000000 - c.terminated) << c.day.date;

@@ -86,11 +86,12 @@ TEST_P(OtcTradeLoading, ClientTradesLeaveOutWhatCannotBeValued)
     const int mark = TestLog::Mark();
     LoadOTCTrades(1, trades);
     const QStringList lines = TestLog::MessagesSince(mark);
-    ASSERT_EQ(trades.size(), 5u);
+    // T7, closed out in full, leaves too (it loaded at notional 0).
+    ASSERT_EQ(trades.size(), 4u);
     const auto loaded = ByNumber(trades);
-    for (const char* no : {"T2", "T6", "T7", "T9"})
+    for (const char* no : {"T2", "T6", "T9"})
         EXPECT_EQ(loaded.count(no), 1u) << no;
-    for (const char* no : {"T3", "T4", "T5", "T8", "T1"})
+    for (const char* no : {"T3", "T4", "T5", "T8", "T1", "T7"})
         EXPECT_EQ(loaded.count(no), 0u) << no;
 
     // Sold, and knocked in on the previous trading day.
@@ -102,16 +103,13 @@ TEST_P(OtcTradeLoading, ClientTradesLeaveOutWhatCannotBeValued)
     // Observed on another day only: as the leg says.
     EXPECT_EQ(get_param(loaded.at("T6").values, ParamId::KnockedIn), 0);
     EXPECT_FALSE(loaded.at("T6").knockedIn);
-    // Terminated in full.
-    EXPECT_EQ(loaded.at("T7").notional, 0);
-    EXPECT_EQ(loaded.at("T7").quantity, 0);
     // Without terminations the notional stays.
     EXPECT_DOUBLE_EQ(loaded.at("T9").notional, 100000);
 
     EXPECT_TRUE(lines.contains("Book of trade T3: 9 is NOT enabled.")) << lines.join('\n').toStdString();
     const OpenDiskInfo* info = OpenDiskInfoLog::Find(ODI_OtcTrades);
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->RowCount, 5);  // the output vector, the earlier entry included
+    EXPECT_EQ(info->RowCount, 4);  // the output vector, the earlier entry included
     EXPECT_EQ(info->Filter, QByteArray("PROD"));
 }
 

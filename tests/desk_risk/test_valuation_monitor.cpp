@@ -6,6 +6,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
+#include "desk_risk/DeskRiskDay.h"
 #include "desk_risk/DeskRiskPanels.h"
 #include "desk_risk/PanelEvaluation.h"
 #include "desk_risk/ValuationBooks.h"
@@ -27,6 +28,7 @@
 
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SessionFaults.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +39,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <gtest/gtest.h>
@@ -1098,8 +1101,9 @@ TEST_P(ValuationOnDb, ALongStatusKeepsTheWindowsSize)
 }
 
 // V5, a copy of V1 booked after the books were made, is in both books at the
-// next refresh; closed out in full it stays at notional 0, as a new load
-// gives it; its booking deleted, it leaves both. Each change is said once.
+// next refresh; closed out in full it leaves both, as a new load leaves it
+// out (it stayed at notional 0 with its Greeks); its booking deleted then,
+// nothing changes. Each change is said once.
 TEST_P(ValuationOnDb, TradesBookedClosedOutOrDeletedReachTheBooksAtTheNextRefresh)
 {
     VALUATION_DB_SETUP(db);
@@ -1137,9 +1141,8 @@ TEST_P(ValuationOnDb, TradesBookedClosedOutOrDeletedReachTheBooksAtTheNextRefres
         {"closed out in full",
          {"insert into termination_info (TradeID, SettlementID, TerminationDate, TerminationNotionalAmt) values "
           "('V5', 'TS5', '20240306', 1000000)"},
-         QStringLiteral("资产估值场外交易变动：变动V5（名义本金100.00万→0.00元）"), 5, 0, 4},
-        {"deleted", {"delete from transaction_info where TradeID='V5'"},
          QStringLiteral("资产估值场外交易变动：移除V5"), 4, kGone, 3},
+        {"deleted", {"delete from transaction_info where TradeID='V5'"}, QString(), 4, kGone, 3},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -1147,7 +1150,7 @@ TEST_P(ValuationOnDb, TradesBookedClosedOutOrDeletedReachTheBooksAtTheNextRefres
             ASSERT_TRUE(db.Exec(QString::fromUtf8(sql))) << sql;
         const size_t before = SysInfoLog::Count();
         EXPECT_EQ(books.FollowBookedTrades(false), step.notice);
-        EXPECT_EQ(RiskNotices(before), QStringList{step.notice});
+        EXPECT_EQ(RiskNotices(before), step.notice.isEmpty() ? QStringList() : QStringList{step.notice});
         EXPECT_EQ(books.FollowBookedTrades(false), QString());
         for (PDE_Evaluator* book : {books.Primary(), books.Secondary()}) {
             EXPECT_EQ(book->TradeCount(), step.trades);
@@ -1200,6 +1203,53 @@ TEST_P(ValuationOnDb, TheOpenMonitorTakesUpTheNewDay)
         }
     }
     desk.ResetForTests();
+    MoveClockTo(0, 0);
+}
+
+// The new day reaches the open window while the trades cannot be read: the
+// books stay on Wednesday (V1 85 days left), with the monitor stopped no
+// refresh asks again, so a timer makes them again every 30 s, as 105/107's
+// failed reloads: its first firing meets the database still failing, the
+// second takes Thursday up (84 days left) and stops it.
+TEST_P(ValuationOnDb, BooksWhoseReadFailedAreMadeAgainOnATimer)
+{
+    VALUATION_DB_SETUP(db);
+    MoveClockTo(kToday, 10 * 3600 * 1000);
+    {
+        PanelEvaluation panel;
+        ASSERT_NE(panel.Books().Primary(), nullptr);
+        const auto v1Days = [&panel] {
+            const TradeEval_OTC* v1 = panel.Books().Primary() ? panel.Books().Primary()->FindTrade("V1") : nullptr;
+            return v1 ? v1->daysLeft : -1;
+        };
+        ASSERT_EQ(v1Days(), 85);
+        QTimer* retry = panel.RenewRetryTimer();
+        EXPECT_FALSE(retry->isActive());
+
+        SetToday(20240307);
+        MoveClockTo(20240307, 9 * 3600 * 1000);
+        {
+            TestDb::FailingStatement fault(1);
+            emit DeskRisk::DeskRiskDay::Instance().DayTakenUp(20240307);
+            EXPECT_TRUE(fault.Failed());
+        }
+        EXPECT_EQ(panel.Books().Primary()->ValuationDate(), kToday);
+        EXPECT_EQ(v1Days(), 85);
+        ASSERT_TRUE(retry->isActive()) << "only the next refresh would read the trades again";
+        EXPECT_EQ(retry->interval(), 30 * 1000);
+        {
+            TestDb::FailingStatement fault(1);
+            ASSERT_TRUE(QMetaObject::invokeMethod(retry, "timeout"));
+            EXPECT_TRUE(fault.Failed());
+        }
+        EXPECT_EQ(v1Days(), 85);
+        EXPECT_TRUE(retry->isActive());
+        ASSERT_TRUE(QMetaObject::invokeMethod(retry, "timeout"));
+        EXPECT_EQ(panel.Books().Primary()->ValuationDate(), 20240307);
+        EXPECT_EQ(v1Days(), 84);
+        EXPECT_FALSE(retry->isActive());
+        panel.Books().WaitForEvaluation();
+    }
     MoveClockTo(0, 0);
 }
 
