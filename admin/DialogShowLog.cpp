@@ -52,7 +52,11 @@ DialogShowLog::~DialogShowLog() = default;
 void DialogShowLog::ShowLog(const QString& user)
 {
     UserLogTable entries;
-    LoadUserLog(user, entries);
+    if (!LoadUserLog(user, entries)) {
+        // Not "no log": the entries shown stay.
+        Dialogs::Warning(this, QStringLiteral("注意："), QStringLiteral("读取失败"));
+        return;
+    }
     if (entries.empty()) {
         Dialogs::Critical(this, QStringLiteral("注意："), QStringLiteral("没有用户日志"));
         return;

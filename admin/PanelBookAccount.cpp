@@ -139,9 +139,12 @@ QWidget* PanelBookAccount::CreateBookForm()
 void PanelBookAccount::on_pushButton_query_clicked()
 {
     std::vector<BookRow> books;
-    QueryBooks(books, SelectAllStatement(QStringLiteral("book"),
-                                         BookFilter(filterType->currentText(), normalBox->isChecked(),
-                                                    disabledBox->isChecked())));
+    if (!QueryBooks(books, SelectAllStatement(QStringLiteral("book"),
+                                              BookFilter(filterType->currentText(), normalBox->isChecked(),
+                                                         disabledBox->isChecked())))) {
+        ShowReadFailedRow(tableWidget);
+        return;
+    }
     tableWidget->clearContents();
     tableWidget->setRowCount(0);
     for (const BookRow& book : books) {
@@ -218,7 +221,8 @@ void PanelBookAccount::comboBox_account_IndexChanged(int index)
 void PanelBookAccount::on_tableWidget_account_cellDoubleClicked(int row, int column)
 {
     (void)column;
-    if (row < 0 || row >= tableWidget->rowCount())
+    // The row of a failed read names no book.
+    if (row < 0 || row >= tableWidget->rowCount() || ShowsReadFailed(tableWidget))
         return;
     selectedAccount = CellText(tableWidget, row, 3).toInt();
     if (selectMode == 1) {

@@ -171,7 +171,10 @@ QWidget* PanelPhysicalAccount::CreateAccountForm()
 void PanelPhysicalAccount::on_pushButton_query_clicked()
 {
     AccountPhysicalTable rows;
-    LoadPhysicalAccounts(rows);
+    if (!LoadPhysicalAccounts(rows)) {
+        ShowReadFailedRow(tableWidget);
+        return;
+    }
     tableWidget->clearContents();
     tableWidget->setRowCount(0);
     for (const AccountPhysicalRow& row : rows)
@@ -214,7 +217,7 @@ void PanelPhysicalAccount::on_pushButton_save_clicked()
 void PanelPhysicalAccount::on_pushButton_remove_clicked()
 {
     const int row = tableWidget->currentRow();
-    if (row >= 0)
+    if (row >= 0 && !ShowsReadFailed(tableWidget))
         DeletePhysicalAccount(CellText(tableWidget, row, 0));
 }
 
@@ -232,7 +235,8 @@ void PanelPhysicalAccount::on_pushButton_show_password_clicked()
 void PanelPhysicalAccount::on_tableWidget_cellDoubleClicked(int row, int column)
 {
     (void)column;
-    if (row < 0 || row >= tableWidget->rowCount())
+    // The row of a failed read names no account.
+    if (row < 0 || row >= tableWidget->rowCount() || ShowsReadFailed(tableWidget))
         return;
     accountEdit->clear();
     for (QCheckBox* box : marketBoxes)
@@ -244,7 +248,10 @@ void PanelPhysicalAccount::on_tableWidget_cellDoubleClicked(int row, int column)
     ShowMarkets();
     accountEdit->setText(CellText(tableWidget, row, 0));
     AccountPhysicalTable rows;
-    LoadPhysicalAccounts(rows, accountEdit->text());
+    if (!LoadPhysicalAccounts(rows, accountEdit->text())) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("读取失败"));
+        return;
+    }
     if (rows.empty())
         return;
     const AccountPhysicalRow& account = rows.front();
@@ -307,7 +314,10 @@ void PanelPhysicalAccount::on_combo_status_IndexChanged(int index)
     if (accountEdit->text().isEmpty())
         return;
     AccountPhysicalTable rows;
-    LoadPhysicalAccounts(rows, accountEdit->text());
+    if (!LoadPhysicalAccounts(rows, accountEdit->text())) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("读取失败，无法确认账户是否已停用"));
+        return;
+    }
     if (rows.empty() || rows.front().AccountState != QStringLiteral("停用"))
         return;
     Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("不能将停用的账户改为") + state);
@@ -330,6 +340,9 @@ void PanelPhysicalAccount::on_pushButton_update_orvo_clicked()
         LOG_ERROR("读取失败:%s", path.toUtf8().constData());
         return;
     }
-    UpdateOrvoAuthCode(OrvoUserOfFile(path), code);
+    if (UpdateOrvoAuthCode(OrvoUserOfFile(path), code) < 0) {
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("读取失败，授权码未更新"));
+        return;
+    }
     on_pushButton_query_clicked();
 }

@@ -110,6 +110,12 @@ void PanelPortfolio::on_pushButton_query_clicked()
     tree->clear();
     if (!store)
         return;
+    if (!store->TreeRead()) {
+        // Not a desk without portfolios.
+        auto* item = new QTreeWidgetItem(tree);
+        item->setText(0, QStringLiteral("读取失败"));
+        return;
+    }
     for (const PortfolioNode* root : store->GetRoots()) {
         auto* item = new QTreeWidgetItem(tree);
         FillNodeColumns(item, *root);

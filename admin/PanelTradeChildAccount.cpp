@@ -115,12 +115,22 @@ QWidget* PanelTradeChildAccount::CreateAccountForm()
 
 void PanelTradeChildAccount::on_pushButton_query_clicked()
 {
-    const std::vector<qint32> accounts = ListTradeAccounts(filterCombo->currentText());
+    bool whole = false;
+    const std::vector<qint32> accounts = ListTradeAccounts(filterCombo->currentText(), &whole);
+    std::vector<TradeAccountLine> lines;
+    for (size_t i = 0; whole && i < accounts.size(); ++i)
+        lines.push_back(DescribeTradeAccount(accounts[i], &whole));
+    if (!whole) {
+        // A line read in part would show its binding and links as none.
+        ShowReadFailedRow(tableWidget);
+        return;
+    }
+    tableWidget->clearSpans();
     tableWidget->clearContents();
     tableWidget->setRowCount(0);
-    for (const qint32 account : accounts) {
+    for (const TradeAccountLine& line : lines) {
+        const qint32 account = line.account;
         const int row = AppendDashRow(tableWidget);
-        const TradeAccountLine line = DescribeTradeAccount(account);
         SetCellText(tableWidget, row, 0, QString::number(account));
         if (!line.user.isEmpty())
             SetCellText(tableWidget, row, 1, line.user);
@@ -143,10 +153,17 @@ void PanelTradeChildAccount::on_pushButton_save_clicked()
         return;
     }
     LinkConflict conflict;
-    if (FindLinkConflict(accountEdit->text(), physical, conflict)) {
+    switch (FindLinkConflict(accountEdit->text(), physical, conflict)) {
+    case LinkCheck::Conflict:
         Dialogs::Critical(this, QStringLiteral("错误："),
                           QStringLiteral("物理账户%1已挂载其他交易账户:%2").arg(conflict.physical, conflict.otherAccount));
         return;
+    case LinkCheck::Unread:
+        // Unread links are no proof that the physical accounts are free.
+        Dialogs::Warning(this, QStringLiteral("警告"), QStringLiteral("读取失败，未保存"));
+        return;
+    case LinkCheck::Free:
+        break;
     }
     if (!ConfirmSave(this))
         return;
@@ -218,25 +235,35 @@ void PanelTradeChildAccount::on_pushButton_clean_clicked()
 void PanelTradeChildAccount::on_tableWidget_cellDoubleClicked(int row, int column)
 {
     (void)column;
-    if (row < 0 || row >= tableWidget->rowCount())
+    // The row of a failed read names no account.
+    bool account = false;
+    if (row < 0 || row >= tableWidget->rowCount() || (CellText(tableWidget, row, 0).toInt(&account), !account))
         return;
     accountEdit->clear();
     for (QLineEdit* edit : kindEdits)
         edit->clear();
     accountEdit->setText(CellText(tableWidget, row, 0));
-    const AccountChildFundTable links = LinksOfAccount(accountEdit->text());
+    physicalTable->clearContents();
+    physicalTable->setRowCount(0);
+    bool whole = false;
+    const AccountChildFundTable links = LinksOfAccount(accountEdit->text(), &whole);
+    if (!whole) {
+        // Not an account without links: the form says nothing of them.
+        Dialogs::Warning(this, QStringLiteral("警告"), QStringLiteral("读取失败"));
+        return;
+    }
     for (const AccountChildFundRow& link : links) {
         const int kind = AccountTypeOfName(link.Division);
         if (kind >= 0 && kind <= 2)
             kindEdits[kind]->setText(QString::number(link.ParentAccount));
     }
-    physicalTable->clearContents();
-    physicalTable->setRowCount(0);
     for (size_t i = 0; i < links.size(); ++i) {
         InsertTableRow(physicalTable, static_cast<int>(i), Qt::AlignRight);
         AccountPhysicalTable rows;
-        LoadPhysicalAccounts(rows, QString::number(links[i].ParentAccount));
-        if (rows.size() == 1) {
+        if (!LoadPhysicalAccounts(rows, QString::number(links[i].ParentAccount))) {
+            Dialogs::Warning(this, QStringLiteral("警告"),
+                             QStringLiteral("读取失败:") + QString::number(links[i].ParentAccount));
+        } else if (rows.size() == 1) {
             FillPhysicalAccountRow(physicalTable, static_cast<int>(i), rows.front());
             SetCellText(physicalTable, static_cast<int>(i), 2, links[i].Division);
         } else {

@@ -103,7 +103,10 @@ PanelUserAccount::PanelUserAccount() : QWidget(nullptr)
 void PanelUserAccount::on_pushButton_query_clicked()
 {
     std::vector<AccountUserLogin> users;
-    LoadUserLoginRows(users);
+    if (!LoadUserLoginRows(users)) {
+        ShowReadFailedRow(usersGrid);
+        return;
+    }
     usersGrid->clearContents();
     usersGrid->setRowCount(0);
     for (const AccountUserLogin& user : users) {
@@ -119,7 +122,8 @@ void PanelUserAccount::on_pushButton_query_clicked()
 void PanelUserAccount::on_pushButton_add_clicked()
 {
     AccountUserLogin user;
-    const int row = usersGrid->currentRow();
+    // The row of a failed read names no user: a new one is added.
+    const int row = ShowsReadFailed(usersGrid) ? -1 : usersGrid->currentRow();
     if (row >= 0) {
         user.UserID = CellText(usersGrid, row, 0);
         user.UserName = CellText(usersGrid, row, 1);
@@ -129,8 +133,12 @@ void PanelUserAccount::on_pushButton_add_clicked()
         user.Disabled = CellText(usersGrid, row, 7);
         user.Operator = CellText(usersGrid, row, 8);
         user.Remark = CellText(usersGrid, row, 9);
+        // Unread, the dialog would save the user without his password and rights.
         std::vector<AccountUserLogin> stored;
-        LoadUserLoginRows(stored, user.UserID);
+        if (!LoadUserLoginRows(stored, user.UserID)) {
+            Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("读取失败"));
+            return;
+        }
         if (!stored.empty()) {
             user.password = stored.front().password;
             user.AccessList = stored.front().AccessList;
@@ -147,7 +155,7 @@ void PanelUserAccount::on_pushButton_add_clicked()
 void PanelUserAccount::on_pushButton_remove_clicked()
 {
     const int row = usersGrid->currentRow();
-    if (row >= 0)
+    if (row >= 0 && !ShowsReadFailed(usersGrid))
         DeleteUser(CellText(usersGrid, row, 0));
 }
 
@@ -181,6 +189,9 @@ void PanelUserAccount::on_pushButton_add_trade_account_clicked()
         return;
     case BindResult::UnknownAccount:
         Dialogs::Information(this, QStringLiteral("Warning"), QStringLiteral("不合法交易账户！\n请先添加该交易账户"));
+        return;
+    case BindResult::Unread:
+        Dialogs::Warning(this, QStringLiteral("Warning"), QStringLiteral("读取失败"));
         return;
     case BindResult::Done:
     case BindResult::Failed:
@@ -217,13 +228,21 @@ void PanelUserAccount::on_pushButton_refresh_trade_account_clicked()
 void PanelUserAccount::on_tableWidget_account_cellClicked(int row, int column)
 {
     (void)column;
-    if (row >= 0 && row < usersGrid->rowCount())
+    // The row of a failed read names no user.
+    if (row >= 0 && row < usersGrid->rowCount() && !ShowsReadFailed(usersGrid))
         ShowTradeAccounts(CellText(usersGrid, row, 0));
 }
 
 void PanelUserAccount::ShowTradeAccounts(const QString& user)
 {
-    const AccountUserTable rows = LoadBindings(user);
+    bool whole = false;
+    const AccountUserTable rows = LoadBindings(user, &whole);
+    if (!whole) {
+        // Not "no bindings", nor the bindings of the user shown before.
+        ShowReadFailedRow(tradeGrid);
+        return;
+    }
+    tradeGrid->clearSpans();
     tradeGrid->clearContents();
     tradeGrid->setRowCount(0);
     for (const AccountUserRow& binding : rows) {

@@ -157,7 +157,8 @@ bool SavePhysicalAccount(const AccountPhysicalRow& row)
 int UpdateOrvoAuthCode(const QString& user, const QString& code)
 {
     AccountPhysicalTable rows;
-    LoadPhysicalAccounts(rows);
+    if (!LoadPhysicalAccounts(rows))
+        return -1;
     int written = 0;
     for (AccountPhysicalRow& row : rows) {
         if (row.CounterType != QLatin1String("Orvo") || ProjectValue(row, QStringLiteral("Orvo用户")) != user)

@@ -39,6 +39,7 @@ bool SavePhysicalAccount(const AccountPhysicalRow& row);
 // Sets "授权码" in Projects of every "Orvo" account whose "Orvo用户" is the
 // user, writing each such row back as loaded otherwise. The number of rows
 // written; "NO database loaded." on the standard output per row without one.
+// -1, nothing written, when the accounts cannot be read.
 int UpdateOrvoAuthCode(const QString& user, const QString& code);
 
 // The Orvo user named by an authorisation file: its name without directory

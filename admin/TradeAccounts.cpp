@@ -19,13 +19,18 @@ bool ExecAdminStatement(const QString& sql, QString* nativeCode)
     return db->Exec(sql, nativeCode);
 }
 
-std::vector<qint32> ListTradeAccounts(const QString& physicalAccount)
+std::vector<qint32> ListTradeAccounts(const QString& physicalAccount, bool* whole)
 {
+    if (whole)
+        *whole = false;
     std::vector<qint32> accounts;
     if (!physicalAccount.isEmpty()) {
         AccountChildFundTable links;
-        links.Load(QStringLiteral("account_child_fund"),
-                   BuildWhereClause({physicalAccount}, {QStringLiteral("ParentAccount")}));
+        if (!links.Load(QStringLiteral("account_child_fund"),
+                        BuildWhereClause({physicalAccount}, {QStringLiteral("ParentAccount")})))
+            return accounts;
+        if (whole)
+            *whole = true;
         std::set<qint32> distinct;
         for (const AccountChildFundRow& link : links)
             distinct.insert(link.Account);
@@ -33,29 +38,44 @@ std::vector<qint32> ListTradeAccounts(const QString& physicalAccount)
         return accounts;
     }
     std::vector<AccountChildRow> rows;
-    QueryAccountChild(rows, SelectAllStatement(QStringLiteral("account_child"), QString()));
+    if (!QueryAccountChild(rows, SelectAllStatement(QStringLiteral("account_child"), QString())))
+        return accounts;
+    if (whole)
+        *whole = true;
     for (const AccountChildRow& row : rows)
         accounts.push_back(row.Account);
     return accounts;
 }
 
-AccountChildFundTable LinksOfAccount(const QString& account)
+AccountChildFundTable LinksOfAccount(const QString& account, bool* whole)
 {
     AccountChildFundTable links;
-    links.Load(QStringLiteral("account_child_fund"), BuildWhereClause({account}, {QStringLiteral("Account")}));
-    return links;
+    const bool read =
+        links.Load(QStringLiteral("account_child_fund"), BuildWhereClause({account}, {QStringLiteral("Account")}));
+    if (whole)
+        *whole = read;
+    return read ? links : AccountChildFundTable();
 }
 
-TradeAccountLine DescribeTradeAccount(qint32 account)
+TradeAccountLine DescribeTradeAccount(qint32 account, bool* whole)
 {
     TradeAccountLine line;
     line.account = account;
+    if (whole)
+        *whole = false;
     const QString number = QString::number(account);
     AccountUserTable users;
-    users.Load(QStringLiteral("account_user"), BuildWhereClause({number}, {QStringLiteral("ClientAccount")}));
+    if (!users.Load(QStringLiteral("account_user"), BuildWhereClause({number}, {QStringLiteral("ClientAccount")})))
+        return line;
+    bool linksRead = false;
+    const AccountChildFundTable links = LinksOfAccount(number, &linksRead);
+    if (!linksRead)
+        return line;
+    if (whole)
+        *whole = true;
     if (!users.empty())
         line.user = users.front().User;
-    for (const AccountChildFundRow& link : LinksOfAccount(number)) {
+    for (const AccountChildFundRow& link : links) {
         const int kind = AccountTypeOfName(link.Division);
         if (kind >= 0 && kind <= 2)
             line.physical[kind] = QString::number(link.ParentAccount);
@@ -63,22 +83,23 @@ TradeAccountLine DescribeTradeAccount(qint32 account)
     return line;
 }
 
-bool FindLinkConflict(const QString& tradeAccount, const QStringList& physicalAccounts, LinkConflict& conflict)
+LinkCheck FindLinkConflict(const QString& tradeAccount, const QStringList& physicalAccounts, LinkConflict& conflict)
 {
     const QString own = tradeAccount.trimmed();
     for (const QString& physical : physicalAccounts) {
         AccountChildFundTable links;
-        links.Load(QStringLiteral("account_child_fund"),
-                   BuildWhereClause({physical}, {QStringLiteral("ParentAccount")}));
+        if (!links.Load(QStringLiteral("account_child_fund"),
+                        BuildWhereClause({physical}, {QStringLiteral("ParentAccount")})))
+            return LinkCheck::Unread;
         for (const AccountChildFundRow& link : links) {
             if (QString::number(link.Account) != own) {
                 conflict.physical = physical;
                 conflict.otherAccount = QString::number(link.Account);
-                return true;
+                return LinkCheck::Conflict;
             }
         }
     }
-    return false;
+    return LinkCheck::Free;
 }
 
 namespace {

@@ -77,11 +77,13 @@ bool SaveUserLogin(const AccountUserLogin& user)
     return db->Exec(QString());
 }
 
-AccountUserTable LoadBindings(const QString& user)
+AccountUserTable LoadBindings(const QString& user, bool* whole)
 {
     AccountUserTable rows;
-    rows.Load(QStringLiteral("account_user"), BuildWhereClause({user}, {QStringLiteral("User")}));
-    return rows;
+    const bool read = rows.Load(QStringLiteral("account_user"), BuildWhereClause({user}, {QStringLiteral("User")}));
+    if (whole)
+        *whole = read;
+    return read ? rows : AccountUserTable();
 }
 
 BindResult BindTradeAccount(const QString& user, const QString& account, int32_t date)
@@ -89,8 +91,9 @@ BindResult BindTradeAccount(const QString& user, const QString& account, int32_t
     if (account.isEmpty())
         return BindResult::EmptyAccount;
     std::vector<AccountChildRow> found;
-    QueryAccountChild(found, SelectAllStatement(QStringLiteral("account_child"),
-                                                BuildWhereClause({account}, {QStringLiteral("Account")})));
+    if (!QueryAccountChild(found, SelectAllStatement(QStringLiteral("account_child"),
+                                                     BuildWhereClause({account}, {QStringLiteral("Account")}))))
+        return BindResult::Unread;
     if (found.empty())
         return BindResult::UnknownAccount;
     AccountUserRow row;

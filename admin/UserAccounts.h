@@ -28,12 +28,14 @@ bool LoadUserLoginRows(std::vector<AccountUserLogin>& out, const QString& userId
 // does not show. Values are bound. False without a database or on failure.
 bool SaveUserLogin(const AccountUserLogin& user);
 
-// Bindings of a user, in the order read.
-AccountUserTable LoadBindings(const QString& user);
+// Bindings of a user, in the order read; `whole` (when given) false when
+// the read failed (none then).
+AccountUserTable LoadBindings(const QString& user, bool* whole = nullptr);
 
-enum class BindResult { EmptyAccount, UnknownAccount, Done, Failed };
+enum class BindResult { EmptyAccount, UnknownAccount, Unread, Done, Failed };
 // Binds the trade account (its number as text) to the user, dated `date`
-// (yyyymmdd). The account must be a row of account_child.
+// (yyyymmdd). The account must be a row of account_child; Unread (nothing
+// written) when account_child could not be read.
 BindResult BindTradeAccount(const QString& user, const QString& account, int32_t date);
 // Removes the (user, account) binding; false without a database or when the
 // delete fails, its native code in `nativeCode`.

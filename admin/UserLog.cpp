@@ -32,25 +32,25 @@ void UserLogRow::ReadFrom(const SqlRow& row)
                                 : value.toString());
 }
 
-int UserLogTable::Load(const QString& table, const QString& where)
+bool UserLogTable::Load(const QString& table, const QString& where)
 {
     DatabaseManager* db = GetDatabase();
     const QString sql = SelectAllStatement(table, where);
     if (!db || sql.isEmpty())
-        return static_cast<int>(size());
+        return false;
     QSqlQuery query(db->Connection());
     if (!db->Run(query, sql))
-        return static_cast<int>(size());
+        return false;
     const int columns = query.record().count();
     while (query.next()) {
         UserLogRow row;
         row.ReadFrom(SqlRow(query, columns));
         push_back(row);
     }
-    return static_cast<int>(size());
+    return true;
 }
 
-void LoadUserLog(const QString& user, UserLogTable& out)
+bool LoadUserLog(const QString& user, UserLogTable& out)
 {
-    out.Load(QStringLiteral("log_user"), BuildWhereClause({user}, {QStringLiteral("user")}));
+    return out.Load(QStringLiteral("log_user"), BuildWhereClause({user}, {QStringLiteral("user")}));
 }

@@ -30,9 +30,11 @@ class UserLogTable : public std::vector<UserLogRow>
 {
 public:
     // "select * from " + table + " " + where + ";" on the shared connection;
-    // no retry. The number of rows held afterwards.
-    int Load(const QString& table, const QString& where);
+    // no retry; the rows are appended. False (none appended) without a
+    // database or when the statement failed.
+    bool Load(const QString& table, const QString& where);
 };
 
-// The entries of one user (all users for an empty id).
-void LoadUserLog(const QString& user, UserLogTable& out);
+// The entries of one user (all users for an empty id); false when they could
+// not be read.
+bool LoadUserLog(const QString& user, UserLogTable& out);

@@ -207,7 +207,10 @@ void PanelIndex_Snowball500::AddIndexSeries(const QString& code)
     const QString end = DateText(dateEnd);
     const QString table = QString::fromLatin1(SnowballIndex::kIndexTable);
     std::vector<IndexQuoteRow> rows;
-    LoadIndexQuotes(SeriesSelectSql(table, code, start, end), rows);
+    if (!LoadIndexQuotes(SeriesSelectSql(table, code, start, end), rows)) {
+        ReadFailed(code);
+        return;
+    }
     if (rows.empty()) {
         Dialogs::Critical(this, QStringLiteral("错误："),
                           QStringLiteral("不存在的品种或标的代码，或时间段'%1'-'%2'内没有数据.").arg(start, end));
@@ -232,7 +235,10 @@ void PanelIndex_Snowball500::AddSecuritySeries(const QString& code)
     const QString end = DateText(dateEnd);
     const QString table = QString::fromLatin1(SnowballIndex::kQuoteTable);
     DailyQuoteTable rows;
-    rows.Query(SeriesSelectSql(table, code, start, end));
+    if (!rows.Query(SeriesSelectSql(table, code, start, end))) {
+        ReadFailed(code);
+        return;
+    }
     if (rows.empty()) {
         Dialogs::Critical(this, QStringLiteral("错误："),
                           QStringLiteral("不存在的品种或标的代码，或时间段'%1'-'%2'内没有数据.").arg(start, end));
@@ -249,6 +255,12 @@ void PanelIndex_Snowball500::AddSecuritySeries(const QString& code)
         series.closes.push_back(row.Close);
     }
     ShowSeries(table, code, series);
+}
+
+void PanelIndex_Snowball500::ReadFailed(const QString& code)
+{
+    // Not "no data": the series may well be stored.
+    Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("%1的行情读取失败，请稍后重试.").arg(code));
 }
 
 void PanelIndex_Snowball500::ShowSeries(const QString& table, const QString& code, const SeriesRows& rows)

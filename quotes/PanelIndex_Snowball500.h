@@ -46,6 +46,8 @@ public slots:
 
 private:
     struct SeriesRows;
+    // Says that the series of `code` could not be read (it may be stored).
+    void ReadFailed(const QString& code);
     void ShowSeries(const QString& table, const QString& code, const SeriesRows& rows);
 
     QComboBox* comboType = nullptr;

@@ -118,7 +118,13 @@ void PanelInquiry_Batch::on_combo_type_IndexChanged(int)
     const QString where = BuildWhereClause({structure, QStringLiteral("Y")},
                                            {QStringLiteral("Type"), QStringLiteral("CanInquiry")});
     StructureParamListTable params;
-    params.Query(QLatin1String("select * from structure_param_list_clean") + where + QLatin1Char(';'));
+    paramsUnread = !params.Query(QLatin1String("select * from structure_param_list_clean") + where + QLatin1Char(';'));
+    if (paramsUnread) {
+        // A batch of none of the structure's parameters would ask other products.
+        ShowReadFailedRow(table);
+        return;
+    }
+    table->clearSpans();
     table->setRowCount(0);
     for (const StructureParamListRow& param : params.rows) {
         const int row = table->rowCount();
@@ -142,7 +148,7 @@ void PanelInquiry_Batch::on_pushButton_add_cp_clicked()
 
 void PanelInquiry_Batch::SetValueCell(int row, const QString& text)
 {
-    if (row < table->rowCount())
+    if (!paramsUnread && row < table->rowCount())
         SetCellText(table, row, ColValues, text);
 }
 
@@ -158,6 +164,10 @@ void PanelInquiry_Batch::on_pushButton_template_clicked()
 
 void PanelInquiry_Batch::on_pushButton_batch_clicked()
 {
+    if (paramsUnread) {
+        Dialogs::Warning(nullptr, QStringLiteral("提醒："), QStringLiteral("结构参数读取失败，未发出询价"));
+        return;
+    }
     const BatchInquiryResult result = BatchInquiry::RunBatchInquiry(Input());
     // Counting what was stored, so a batch that reached no database is not
     // reported as sent.

@@ -47,4 +47,6 @@ private:
     QComboBox* comboTemplate = nullptr;
     QTableWidget* table = nullptr;
     QString initiator;
+    // The structure's parameters could not be read: the table says so and nothing is sent.
+    bool paramsUnread = false;
 };

@@ -259,9 +259,14 @@ void PanelQuoteResponse::BuildForm()
 void PanelQuoteResponse::on_pushButton_query_clicked()
 {
     InquiryTable inquiries;
-    inquiries.Query(QStringLiteral("inquiry"),
-                    ResponseDesk::InquiryListFilter(editCode->text(), comboInitiator->currentText(), dateStart->date(),
-                                                    dateEnd->date()));
+    if (!inquiries.Query(QStringLiteral("inquiry"),
+                         ResponseDesk::InquiryListFilter(editCode->text(), comboInitiator->currentText(),
+                                                         dateStart->date(), dateEnd->date()))) {
+        ShowReadFailedRow(tableInquiry);
+        // The responses shown are of an inquiry no longer listed.
+        QuoteTables::ClearRows(tableResponse);
+        return;
+    }
     QuoteTables::ClearRows(tableInquiry);
     for (const InquiryRow& row : inquiries.rows) {
         QuoteTables::AppendRow(tableInquiry,
@@ -279,9 +284,14 @@ void PanelQuoteResponse::on_pushButton_query_clicked()
 
 void PanelQuoteResponse::on_inquiry_cell_double_clicked(int row, int)
 {
+    if (ShowsReadFailed(tableInquiry))
+        return;
     const QString number = QuoteTables::CellText(tableInquiry, row, 0);
     ResponseTable responses;
-    responses.Query(QStringLiteral("response"), ResponseDesk::ResponsesOfInquiryFilter(number));
+    if (!responses.Query(QStringLiteral("response"), ResponseDesk::ResponsesOfInquiryFilter(number))) {
+        ShowReadFailedRow(tableResponse);
+        return;
+    }
     QuoteTables::ClearRows(tableResponse);
     for (const ResponseRow& response : responses.rows) {
         const int r = tableResponse->rowCount();
@@ -332,7 +342,7 @@ void PanelQuoteResponse::OnResponseSelectionChanged()
 
 void PanelQuoteResponse::on_pushButton_input_clicked()
 {
-    const int row = tableResponse->currentRow();
+    const int row = ShowsReadFailed(tableResponse) ? -1 : tableResponse->currentRow();
     if (row < 0) {
         Dialogs::Warning(nullptr, QStringLiteral("无回应被选中"), QStringLiteral("请选择要填写的回应"));
         return;
@@ -355,7 +365,7 @@ void PanelQuoteResponse::on_pushButton_input_clicked()
 
 void PanelQuoteResponse::on_pushButton_inquiry_clicked()
 {
-    const int row = tableInquiry->currentRow();
+    const int row = ShowsReadFailed(tableInquiry) ? -1 : tableInquiry->currentRow();
     if (row >= 0) {
         OptionStructure leg;
         if (LoadOptionStructure(QuoteTables::CellText(tableInquiry, row, 0), leg))
@@ -370,7 +380,7 @@ void PanelQuoteResponse::on_pushButton_pricing_clicked()
     KeepUntilUserChanges(pricing);
     // Nothing else holds the window: closing it or a change of user frees it.
     pricing->setAttribute(Qt::WA_DeleteOnClose);
-    const int row = tableInquiry->currentRow();
+    const int row = ShowsReadFailed(tableInquiry) ? -1 : tableInquiry->currentRow();
     if (row >= 0)
         pricing->LoadTradeNo(QuoteTables::CellText(tableInquiry, row, 0));
     pricing->show();

@@ -2,6 +2,7 @@
 
 #include "quotes/PanelSnowballCompare.h"
 #include "quotes/QuoteTables.h"
+#include "ui/widgets/TableUtils.h"
 #include "ui/mainwindow/PanelRegistry.h"
 
 #include <QAbstractItemView>
@@ -75,8 +76,12 @@ PanelResponseCompare::~PanelResponseCompare() = default;
 
 void PanelResponseCompare::on_pushButton_query_clicked()
 {
-    ResponseComparison::Load(
-        ResponseComparison::Filter(editCode->text(), editPriceNo->text(), editInquiryNo->text()), summaries);
+    if (!ResponseComparison::Load(
+            ResponseComparison::Filter(editCode->text(), editPriceNo->text(), editInquiryNo->text()), summaries)) {
+        ShowReadFailedRow(tableSummary);
+        QuoteTables::ClearRows(tableDetail);
+        return;
+    }
     QuoteTables::ClearRows(tableSummary);
     for (const auto& entry : summaries)
         QuoteTables::AppendRow(tableSummary, entry.second.Cells(), Qt::AlignRight);

@@ -32,6 +32,7 @@ void SetRowTexts(QTableWidget* table, int row, const QStringList& texts)
 
 void ClearRows(QTableWidget* table)
 {
+    table->clearSpans();
     table->clearContents();
     table->setRowCount(0);
 }

@@ -71,8 +71,12 @@ bool Load(const QString& filter, ResponseSummaryMap& out)
         if (row.InquiryNO.isEmpty())
             continue;  // an empty key would read every response
         ResponseTable responses;
-        responses.Query(QStringLiteral("response"),
-                        BuildWhereClause(QStringList{row.InquiryNO}, QStringList{QStringLiteral("InquiryNO")}));
+        // A group whose responses cannot be read would show no quotes, as if none had come.
+        if (!responses.Query(QStringLiteral("response"),
+                             BuildWhereClause(QStringList{row.InquiryNO}, QStringList{QStringLiteral("InquiryNO")}))) {
+            out.clear();
+            return false;
+        }
         summary.SetResponses(std::move(responses.rows));
     }
     return true;

@@ -37,7 +37,8 @@ namespace ResponseComparison {
 // drop out).
 QString Filter(const QString& code, const QString& priceNo, const QString& inquiryNo);
 // Reads the inquiries in database order and the responses of each group's
-// first inquiry; false when the inquiries cannot be read (map then empty).
+// first inquiry; false when the inquiries or any group's responses cannot be
+// read (map then empty).
 bool Load(const QString& filter, ResponseSummaryMap& out);
 
 } // namespace ResponseComparison

@@ -169,7 +169,11 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
             return QStringLiteral("成交簿记失败，无效的'总名义本金'：%1").arg(totalNotional.trimmed());
     }
 
-    LoadOptionStructure(response.InquiryNO, leg);
+    bool read = true;
+    LoadOptionStructure(response.InquiryNO, leg, &read);
+    // The response's few fields alone are not the product asked about.
+    if (!read)
+        return QStringLiteral("成交簿记失败，询价%1的产品读取失败").arg(response.InquiryNO);
     for (const auto& [name, value] : JsonTextPairs(response.param))
         leg.SetParam(name, value);
     if (!notional.isEmpty())

@@ -44,24 +44,28 @@ QString YearRange(const QString& yearText)
            QStringLiteral(" and date<=") + SqlLiteral(yearText + QStringLiteral("1231")) + QLatin1Char(')');
 }
 
-TradeCalendarTable LoadYearTradingDays(const QString& calendar, const QString& yearText)
+TradeCalendarTable LoadYearTradingDays(const QString& calendar, const QString& yearText, bool* whole)
 {
     TradeCalendarTable rows;
-    rows.Load(kTable, BuildWhereClause({calendar, kYes}, {QStringLiteral("calendarname"),
-                                                          QStringLiteral("TradeDayOrNot")}) +
-                          YearRange(yearText));
-    return rows;
+    const bool read = rows.Load(kTable, BuildWhereClause({calendar, kYes}, {QStringLiteral("calendarname"),
+                                                                            QStringLiteral("TradeDayOrNot")}) +
+                                            YearRange(yearText));
+    if (whole)
+        *whole = read;
+    return read ? rows : TradeCalendarTable();
 }
 
-TradeCalendarTable LoadHolidays(const QString& calendar, const QString& yearText)
+TradeCalendarTable LoadHolidays(const QString& calendar, const QString& yearText, bool* whole)
 {
     QString where =
         BuildWhereClause({calendar, kNo}, {QStringLiteral("calendarname"), QStringLiteral("TradeDayOrNot")});
     if (!yearText.isEmpty())
         where += YearRange(yearText);
     TradeCalendarTable rows;
-    rows.LoadSql(SelectAllStatement(kTable, where));
-    return rows;
+    const bool read = rows.LoadSql(SelectAllStatement(kTable, where));
+    if (whole)
+        *whole = read;
+    return read ? rows : TradeCalendarTable();
 }
 
 YearSummary SummariseYear(int year, int tradingDays)
@@ -175,11 +179,12 @@ int ExportCalendarDays(const QString& calendar, const QString& start, const QStr
                        const QString& path)
 {
     TradeCalendarTable rows;
-    rows.Load(kTable,
-              BuildWhereClause({calendar, tradingDays ? kYes : kNo},
-                               {QStringLiteral("calendarname"), QStringLiteral("TradeDayOrNot")}) +
-                  QStringLiteral(" and (date>=") + SqlLiteral(start) + QStringLiteral(" and date<=") +
-                  SqlLiteral(end) + QLatin1Char(')'));
+    if (!rows.Load(kTable,
+                   BuildWhereClause({calendar, tradingDays ? kYes : kNo},
+                                    {QStringLiteral("calendarname"), QStringLiteral("TradeDayOrNot")}) +
+                       QStringLiteral(" and (date>=") + SqlLiteral(start) + QStringLiteral(" and date<=") +
+                       SqlLiteral(end) + QLatin1Char(')')))
+        return kCalendarUnread;
     if (rows.empty())
         return 0;
     TypedCsvWriter writer(QFile::encodeName(path).constData(), std::ios::trunc);

@@ -12,9 +12,11 @@ bool ParseCalendarYear(const QString& text, int& year);
 QString YearRange(const QString& yearText);
 
 // Trading days ("是") of the calendar in the year, in database order.
-TradeCalendarTable LoadYearTradingDays(const QString& calendar, const QString& yearText);
+// `whole` (when given) is false when the read failed (none then).
+TradeCalendarTable LoadYearTradingDays(const QString& calendar, const QString& yearText, bool* whole = nullptr);
 // Non-trading days of the calendar; of every year when the year text is empty.
-TradeCalendarTable LoadHolidays(const QString& calendar, const QString& yearText);
+// `whole` as above.
+TradeCalendarTable LoadHolidays(const QString& calendar, const QString& yearText, bool* whole = nullptr);
 
 struct YearSummary
 {
@@ -39,7 +41,9 @@ bool DeleteCalendarYear(const QString& calendar, int year, QString* errCode = nu
 
 // Writes the trading ("是") or non-trading days of the calendar between the
 // two yyyyMMdd dates to a typed-CSV file "iTradeDay". The number of days
-// written; 0 when there is none (no file is made); -1 when the file fails.
+// written; 0 when there is none (no file is made); -1 when the file fails;
+// kCalendarUnread when the days could not be read (no file is made).
+constexpr int kCalendarUnread = -2;
 int ExportCalendarDays(const QString& calendar, const QString& start, const QString& end, bool tradingDays,
                        const QString& path);
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace RefUi;
 
@@ -68,6 +69,20 @@ void ShowStoreRange(PanelPage* page, QTableWidget* table, Rows& rows, int first,
     for (int i = std::max(first, 0); i <= std::min(last, count - 1); ++i)
         page->FillRow(&rows[i], page->AddRow());
     WidenColumnsToContents(table, table->columnCount() - 1);
+}
+
+// A fresh query read into `rows` whole. A failed read keeps the rows and the
+// page shown and says so: an empty list would read as nothing stored.
+template <class Rows>
+bool ReadQuery(QWidget* page, Rows& rows, const QString& sql)
+{
+    Rows read;
+    if (!read.Query(sql)) {
+        Dialogs::Warning(page, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return false;
+    }
+    rows = std::move(read);
+    return true;
 }
 
 // The first page of a fresh query, or a box saying nothing matched (not for
@@ -160,9 +175,8 @@ void PanelTypeInfo::on_pushButton_query_clicked()
 
 void PanelTypeInfo::Query(bool announceEmpty)
 {
-    rows.clear();
-    rows.Query(InfoTypeQuerySql(exchangeBox->currentText().trimmed(), codeEdit->text().trimmed()));
-    ShowQueried(this, rows, announceEmpty);
+    if (ReadQuery(this, rows, InfoTypeQuerySql(exchangeBox->currentText().trimmed(), codeEdit->text().trimmed())))
+        ShowQueried(this, rows, announceEmpty);
 }
 
 void PanelTypeInfo::ShowRange(int first, int last)
@@ -257,9 +271,8 @@ void PanelMargin::on_pushButton_query_clicked()
 
 void PanelMargin::Query(bool announceEmpty)
 {
-    rows.clear();
-    rows.Query(MarginQuerySql(codeEdit->text().trimmed()));
-    ShowQueried(this, rows, announceEmpty);
+    if (ReadQuery(this, rows, MarginQuerySql(codeEdit->text().trimmed())))
+        ShowQueried(this, rows, announceEmpty);
 }
 
 InfoMarginRow PanelMargin::RowOfTable(int r) const
@@ -403,9 +416,8 @@ PanelStockOptionInfo::PanelStockOptionInfo()
 
 void PanelStockOptionInfo::on_pushButton_query_clicked()
 {
-    rows.clear();
-    rows.Query(StockOptionQuerySql(codeEdit->text().trimmed()));
-    ShowQueried(this, rows);
+    if (ReadQuery(this, rows, StockOptionQuerySql(codeEdit->text().trimmed())))
+        ShowQueried(this, rows);
 }
 
 void PanelStockOptionInfo::ShowRange(int first, int last)

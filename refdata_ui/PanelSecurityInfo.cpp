@@ -110,11 +110,16 @@ void PanelInstrumentInfo::setupUi()
 
 void PanelInstrumentInfo::on_pushButton_query_data_clicked()
 {
-    loaded.clear();
+    SecuBasicInfoTable read;
+    if (!read.Query(SelectAllStatement(QStringLiteral("secu_basic_info"),
+                                       SecurityFilter(codeEdit->text(), typeBox->currentText(),
+                                                      exchangeBox->currentText())))) {
+        // Not "no result": the rows shown stay, and the query can be asked again.
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return;
+    }
+    loaded = std::move(read);
     byInnerCode.clear();
-    loaded.Query(SelectAllStatement(QStringLiteral("secu_basic_info"),
-                                    SecurityFilter(codeEdit->text(), typeBox->currentText(),
-                                                   exchangeBox->currentText())));
     if (loaded.empty())
         Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("无符合条件结果"));
     SetRecordCount(static_cast<int>(loaded.size()));

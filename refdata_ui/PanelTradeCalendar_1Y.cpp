@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace RefUi;
 
 namespace {
@@ -188,7 +190,13 @@ void PanelTradeCalendar_1Y::on_pushButton_query_clicked()
         Dialogs::Critical(this, windowTitle(), QStringLiteral("“年份”应为四位数字"));
         return;
     }
-    const TradeCalendarTable days = LoadYearTradingDays(name, yearText);
+    bool whole = false;
+    const TradeCalendarTable days = LoadYearTradingDays(name, yearText, &whole);
+    if (!whole) {
+        // Not a year without trading days: the days and the counts shown stay.
+        Dialogs::Warning(this, windowTitle(), QStringLiteral("读取失败"));
+        return;
+    }
     tradingDayTable->clearContents();
     tradingDayTable->setRowCount(0);
     for (const TradeCalendarRow& day : days) {
@@ -211,7 +219,14 @@ void PanelTradeCalendar_1Y::on_button_query_holiday_clicked()
         Dialogs::Critical(this, windowTitle(), QStringLiteral("“日历名称”不能为空"));
         return;
     }
-    holidays = LoadHolidays(name, YearText());
+    bool whole = false;
+    TradeCalendarTable read = LoadHolidays(name, YearText(), &whole);
+    if (!whole) {
+        // The holidays shown stay with the rows they were read from.
+        Dialogs::Warning(this, windowTitle(), QStringLiteral("读取失败"));
+        return;
+    }
+    holidays = std::move(read);
     FillHolidayTable();
 }
 
@@ -403,8 +418,11 @@ void PanelTradeCalendar_1Y::on_pushButton_export_file_clicked()
         Dialogs::GetSaveFileName(this, QStringLiteral("交易日历保存为"), QString(), tr("csv files (*.csv)"));
     if (path.isEmpty())
         return;
-    if (ExportCalendarDays(name, start, end, exportItem->currentIndex() == 1, path) == 0)
+    const int written = ExportCalendarDays(name, start, end, exportItem->currentIndex() == 1, path);
+    if (written == 0)
         Dialogs::Warning(this, windowTitle(), QStringLiteral("查询交易日历无记录"));
+    else if (written == kCalendarUnread)
+        Dialogs::Warning(this, windowTitle(), QStringLiteral("读取失败"));
 }
 
 void PanelTradeCalendar_1Y::on_pushButton_import_holiday_file_clicked()

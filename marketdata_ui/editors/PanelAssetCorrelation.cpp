@@ -208,9 +208,14 @@ void PanelAssetCorrelation::FillRow(void* record, int row)
 
 void PanelAssetCorrelation::on_pushButton_query_clicked()
 {
-    rows.clear();
-    rows.Query(CorrelationQuerySql(originFilter->text(), targetFilter->text(), DateText(fromDate->date()),
-                                   DateText(toDate->date())));
+    CorrelationTable read;
+    if (!read.Query(CorrelationQuerySql(originFilter->text(), targetFilter->text(), DateText(fromDate->date()),
+                                        DateText(toDate->date())))) {
+        // Not "no correlations": the rows shown stay.
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return;
+    }
+    rows = std::move(read);
     const int n = static_cast<int>(rows.size());
     SetRecordCount(n);
     ShowRange(0, std::min(n, GetRowsPerPage()) - 1);

@@ -234,9 +234,13 @@ void CurvePanelBase::Fit()
 {
     const int date = DateText().toInt();
     const double term = termEdit->text().toInt();
-    const double value = kind == CurveTable::Dividend ? GetDividendRate(SourceText(), codeEdit->text(), date, term)
-                                                      : GetRiskFreeRate(SourceText(), date, term);
-    if (std::isnan(value))
+    bool read = false;
+    const double value = kind == CurveTable::Dividend
+                             ? GetDividendRate(SourceText(), codeEdit->text(), date, term, &read)
+                             : GetRiskFreeRate(SourceText(), date, term, &read);
+    if (!read)
+        Dialogs::Warning(this, windowTitle(), QStringLiteral("读取失败"));
+    else if (std::isnan(value))
         Dialogs::Information(this, windowTitle(), QStringLiteral("无数据"));
     else
         Dialogs::Information(this, windowTitle(), QString::number(value, 'g', 6));

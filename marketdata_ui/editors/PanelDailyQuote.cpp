@@ -186,11 +186,14 @@ void PanelDailyQuote::on_pushButton_query_data_clicked()
     const QString sql = DailyQuoteListSql(codeEdit->text().trimmed(), sourceCombo->currentText(),
                                           fromDate->date().toString(QStringLiteral("yyyyMMdd")),
                                           toDate->date().toString(QStringLiteral("yyyyMMdd")));
-    records.clear();
-    index.Clear();
     DailyQuoteTable loaded;
-    loaded.Query(sql);
+    if (!loaded.Query(sql)) {
+        // Not "no quotes": the list shown stays, and the query can be asked again.
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return;
+    }
     records = std::move(loaded);
+    index.Clear();
     listIsQuery = true;
     const int n = static_cast<int>(records.size());
     SetRecordCount(n);

@@ -1,5 +1,6 @@
 #include "marketdata_ui/editors/PanelVanilla.h"
 
+#include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/ScheduleOnCalendar.h"
 #include "ui/widgets/FitWidths.h"
@@ -114,9 +115,14 @@ void PanelVanilla::setupUi()
 
 void PanelVanilla::on_pushButton_query_clicked()
 {
-    rows.clear();
-    rows.Query(VanillaQuerySql(codeEdit->text(), fromDate->date().toString(QStringLiteral("yyyyMMdd")),
-                               toDate->date().toString(QStringLiteral("yyyyMMdd"))));
+    VanillaEvaluationTable read;
+    if (!read.Query(VanillaQuerySql(codeEdit->text(), fromDate->date().toString(QStringLiteral("yyyyMMdd")),
+                                    toDate->date().toString(QStringLiteral("yyyyMMdd"))))) {
+        // Not "no valuations": the rows shown stay.
+        Dialogs::Warning(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return;
+    }
+    rows = std::move(read);
     table->clearContents();
     table->setRowCount(0);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {

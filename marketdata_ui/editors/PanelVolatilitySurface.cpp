@@ -231,8 +231,13 @@ void PanelVolatilitySurface::on_delete_clicked(int row, int column)
 
 void PanelVolatilitySurface::on_pushButton_fit_clicked()
 {
+    bool read = false;
     const double value = GetVolatility(sourceCombo->currentText(), codeEdit->text(), DateText().toInt(),
-                                       fitLevelEdit->text().toDouble(), fitTermEdit->text().toInt());
+                                       fitLevelEdit->text().toDouble(), fitTermEdit->text().toInt(), nullptr, &read);
+    if (!read) {
+        Dialogs::Warning(this, windowTitle(), QStringLiteral("读取失败"));
+        return;
+    }
     Dialogs::Information(this, windowTitle(),
                          std::isnan(value) ? QStringLiteral("无数据") : QString::number(value, 'g', 6));
 }

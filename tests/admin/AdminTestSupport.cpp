@@ -1,5 +1,7 @@
 #include "AdminTestSupport.h"
 
+#include <QTableWidget>
+
 #include "stores/SecuInfoManager.h"
 
 #include <cstring>
@@ -49,6 +51,14 @@ Securities::~Securities()
 std::string Name(const ::testing::TestParamInfo<TestDb::Backend>& info)
 {
     return TestDb::BackendName(info.param);
+}
+
+QStringList Column(const QTableWidget* table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return texts;
 }
 
 } // namespace AdminTest

@@ -2,9 +2,13 @@
 
 #include "support/InstalledDatabase.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+
+class QTableWidget;
 
 class SecuInfoManager;
 
@@ -47,6 +51,9 @@ inline QString Awkward(const QString& base)
 }
 
 std::string Name(const ::testing::TestParamInfo<TestDb::Backend>& info);
+
+// The texts of one column of a table, top to bottom ("" for an empty cell).
+QStringList Column(const QTableWidget* table, int column);
 
 } // namespace AdminTest
 

@@ -192,8 +192,8 @@ TEST_P(AccountRows, TradeAccountListAndLinkConflicts)
     EXPECT_EQ(QStringList({other.physical[0], other.physical[1], other.physical[2]}), QStringList({"903", "", ""}));
 
     LinkConflict conflict;
-    EXPECT_FALSE(FindLinkConflict(" 101 ", {"900", "901"}, conflict));
-    ASSERT_TRUE(FindLinkConflict("104", {"905", "901"}, conflict));
+    EXPECT_EQ(FindLinkConflict(" 101 ", {"900", "901"}, conflict), LinkCheck::Free);
+    ASSERT_EQ(FindLinkConflict("104", {"905", "901"}, conflict), LinkCheck::Conflict);
     EXPECT_EQ(conflict.physical, "901");
     EXPECT_EQ(conflict.otherAccount, "101");
 }

@@ -23,17 +23,10 @@
 #include <QTableWidget>
 
 using AdminTest::AdminDbTest;
+using AdminTest::Column;
 using AdminTest::Awkward;
 
 namespace {
-
-QStringList Column(const QTableWidget* table, int column)
-{
-    QStringList texts;
-    for (int row = 0; row < table->rowCount(); ++row)
-        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
-    return texts;
-}
 
 QStringList RowTexts(const QTableWidget* table, int row)
 {

@@ -15,6 +15,7 @@
 #include "pricing_ui/pricing_panel/PanelPricing.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
+#include "support/FailingReads.h"
 #include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/Shots.h"
@@ -636,6 +637,40 @@ TEST_P(BatchWindow, StructureTemplateAndRecipientsShapeTheBatch)
     EXPECT_EQ(dialogs.Seen().back().text, "已生成3个询价发给3个接受方！");
     EXPECT_EQ(Count("select count(*) from response"), 9);
     EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// A structure whose parameters cannot be read: the table says 读取失败 (not
+// an empty table, whose batch would ask products of none of the structure's
+// parameters), no template writes into it and nothing is sent; the next pick
+// reads them.
+TEST_P(BatchWindow, ParametersThatCannotBeReadSendNothing)
+{
+    PanelInquiry_Batch panel;
+    QComboBox* type = panel.StructureBox();
+    {
+        TestDb::FailingReads failing({"structure_param_list_clean"});
+        type->setCurrentIndex(type->findText("雪球"));
+        EXPECT_EQ(failing.Failed(), 1);
+    }
+    QTableWidget* table = panel.ParamTable();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(Cell(table, 0, 0), "读取失败");
+    Button(&panel, "应用模板")->click();
+    EXPECT_EQ(Cell(table, 0, 2), "");
+
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    Button(&panel, "批量询价")->click();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].text, "结构参数读取失败，未发出询价");
+    EXPECT_EQ(Count("select count(*) from inquiry"), 0);
+
+    type->setCurrentIndex(type->findText("香草"));
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->columnSpan(0, 0), 1);
+    dialogs.Button(QMessageBox::Ok);
+    Button(&panel, "批量询价")->click();
+    EXPECT_EQ(dialogs.Seen().back().text, "已生成12个询价发给2个接受方！");
 }
 
 // The server drops the session under the open window: picking a structure

@@ -11,6 +11,7 @@
 #include "stores/AccountManager.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
+#include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
 #include "tests/pricing/LegTestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using TestDb::Backend;
 
@@ -376,6 +378,7 @@ TEST_P(ResponseDeskDb, RefusedBookingsLeaveTheLegAndTheTablesAlone)
         int book;
         const char* price;
         const char* refusal;
+        const char* failing = nullptr;  // a read made to fail
     } cases[] = {
         {"unknown response", "99", 8, "10", "成交簿记失败，没有找到'券商A'的回应"},
         {"still awaited", "2", 8, "10", "请先输入'券商A'的回应"},
@@ -384,13 +387,19 @@ TEST_P(ResponseDeskDb, RefusedBookingsLeaveTheLegAndTheTablesAlone)
         {"no initial price", "1", 8, "", "成交簿记失败，无效的'初始价格'"},
         {"initial price with a separator", "1", 8, "3,500", "成交簿记失败，无效的'初始价格'"},
         {"initial price no number", "1", 8, "abc", "成交簿记失败，无效的'初始价格'"},
+        // The response's fields alone would book a deal of no product asked about.
+        {"product unread", "1", 8, "10", "成交簿记失败，询价P202501060001的产品读取失败", "from option_structure_tier"},
     };
     for (const auto& c : cases) {
         OptionStructure leg;
+        std::unique_ptr<TestDb::FailingReads> failing;
+        if (c.failing)
+            failing = std::make_unique<TestDb::FailingReads>(QStringList{QString::fromLatin1(c.failing)});
         EXPECT_EQ(ResponseDesk::LoadResponseStructure(leg, c.responseNo, U("券商A"), c.book, c.price, "2000000",
                                                       U("Wind")),
                   U(c.refusal))
             << c.name;
+        failing.reset();
         EXPECT_TRUE(leg.Params().empty()) << c.name;
         EXPECT_EQ(ResponseDesk::BookResponseLeg(leg, "T1", c.price, c.book, U("券商A")), -1) << c.name;
     }

@@ -17,6 +17,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/TickStore.h"
 #include "support/CutProxy.h"
+#include "support/FailingReads.h"
 #include "support/LayoutFit.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
@@ -558,6 +559,73 @@ TEST_F(ResponseWindows, ResponseComparisonShowsExtremesAndDetails)
     compare.CodeEdit()->setText("600000.SH");
     compare.on_pushButton_query_clicked();
     EXPECT_EQ(Column(compare.SummaryTable(), 0), (QStringList{"", "P202501060001"}));
+}
+
+// A list whose read fails says 读取失败 across it, not an empty list (or a
+// group without quotes) that reads as nothing stored; a read that goes
+// through afterwards lists again. The fixture holds two inquiries of the week,
+// the newer with the responses 3 and 4.
+TEST_F(ResponseWindows, AListWhoseReadFailedSaysSo)
+{
+    enum class Window { Compare, QueryInquiries, ListResponses };
+    struct Case
+    {
+        const char* name;
+        Window window;
+        const char* failing;  // statement text made to fail
+    };
+    const Case cases[] = {
+        {"comparison, its inquiries", Window::Compare, "from inquiry "},
+        {"comparison, a group's responses", Window::Compare, "from response "},
+        {"query, the inquiries", Window::QueryInquiries, "from inquiry "},
+        {"an inquiry's responses", Window::ListResponses, "from response "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.window == Window::Compare) {
+            PanelResponseCompare compare;
+            ASSERT_EQ(compare.SummaryTable()->rowCount(), 3);
+            {
+                TestDb::FailingReads failing({c.failing});
+                compare.on_pushButton_query_clicked();
+                EXPECT_GT(failing.Failed(), 0);
+            }
+            EXPECT_EQ(Column(compare.SummaryTable(), 0), QStringList{U("读取失败")});
+            EXPECT_EQ(compare.SummaryTable()->columnSpan(0, 0), compare.SummaryTable()->columnCount());
+            EXPECT_EQ(compare.DetailTable()->rowCount(), 0);
+            compare.on_pushButton_query_clicked();
+            EXPECT_EQ(Column(compare.SummaryTable(), 0), (QStringList{"", "P202501060001", "P202501080001"}));
+            EXPECT_EQ(compare.SummaryTable()->columnSpan(0, 0), 1);
+            continue;
+        }
+        auto* panel = qobject_cast<PanelQuoteResponse*>(GetPanel(85));
+        ASSERT_NE(panel, nullptr);
+        panel->on_pushButton_query_clicked();
+        ASSERT_EQ(Column(panel->ResponseList(), 1), (QStringList{"3", "4"}));
+        {
+            TestDb::FailingReads failing({c.failing});
+            if (c.window == Window::QueryInquiries)
+                panel->on_pushButton_query_clicked();
+            else
+                panel->on_inquiry_cell_double_clicked(0, 0);
+            EXPECT_EQ(failing.Failed(), 1);
+        }
+        if (c.window == Window::QueryInquiries) {
+            EXPECT_EQ(Column(panel->InquiryList(), 0), QStringList{U("读取失败")});
+            // The responses of an inquiry no longer listed go with it; a
+            // double click on the row reads nothing.
+            EXPECT_EQ(panel->ResponseList()->rowCount(), 0);
+            panel->on_inquiry_cell_double_clicked(0, 0);
+            EXPECT_EQ(panel->ResponseList()->rowCount(), 0);
+            panel->on_pushButton_query_clicked();
+            EXPECT_EQ(Column(panel->InquiryList(), 0), (QStringList{"P202501080001", "P202501060001"}));
+        } else {
+            EXPECT_EQ(Column(panel->InquiryList(), 0), (QStringList{"P202501080001", "P202501060001"}));
+            EXPECT_EQ(Column(panel->ResponseList(), 0), QStringList{U("读取失败")});
+            panel->on_inquiry_cell_double_clicked(0, 0);
+        }
+        EXPECT_EQ(Column(panel->ResponseList(), 1), (QStringList{"3", "4"}));
+    }
 }
 
 // Waits (events running) until the window has shown the curves of a batch.

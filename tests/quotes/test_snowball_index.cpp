@@ -7,6 +7,7 @@
 #include "app/Facade.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/Calendar.h"
+#include "support/FailingReads.h"
 #include "support/InstalledDatabase.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
@@ -508,6 +509,49 @@ TEST_P(SnowballIndexPanel, SeriesThatCannotBeScoredOrShown)
 
     panel->on_tableWidget_cellDoubleClicked(0, 1);
     EXPECT_EQ(panel->CodeBox()->currentText(), "20240106");
+}
+
+// A series whose read fails says so, not that the code or the days hold no
+// data, and adds nothing; the same series read whole afterwards is added.
+TEST_P(SnowballIndexPanel, ASeriesWhoseReadFailedIsNotTakenForNoData)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;             // 0 the index table, 1 the stocks'
+        const char* code;
+        const char* failing;  // statement text made to fail
+        int rows;             // the days stored, 20240102 to 20240105
+    };
+    const Case cases[] = {
+        {"the benchmark", 0, "SB500", "from daily_quote_index ", 4},
+        {"a stock", 1, "600000.SH", "from daily_quote ", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->on_pushButton_reset_clicked();
+        panel->KindBox()->setCurrentIndex(c.kind);
+        panel->CodeBox()->setEditText(c.code);
+        panel->StartEdit()->setDate(QDate(2024, 1, 2));
+        panel->EndEdit()->setDate(QDate(2024, 1, 5));
+        const int curves = Curves();
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        {
+            TestDb::FailingReads failing({c.failing});
+            panel->on_pushButton_add_from_database_clicked();
+            EXPECT_EQ(failing.Failed(), 1);
+        }
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].title, "错误：");
+        EXPECT_EQ(dialogs.Seen()[0].text, QString(c.code) + "的行情读取失败，请稍后重试.");
+        EXPECT_EQ(Curves(), curves);
+        EXPECT_EQ(panel->ValuesTable()->rowCount(), 0);
+
+        panel->on_pushButton_add_from_database_clicked();
+        EXPECT_EQ(panel->ValuesTable()->rowCount(), c.rows);
+        EXPECT_EQ(Curves(), curves + 1);
+    }
 }
 
 TEST_P(SnowballIndexPanel, ExportsReportOnlyWhatWasWritten)

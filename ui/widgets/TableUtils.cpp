@@ -95,6 +95,30 @@ void ResetTable(QTableWidget* table, int rows, int columns)
         InsertTableRow(table, r, Qt::AlignRight);
 }
 
+void ShowReadFailedRow(QTableWidget* table)
+{
+    if (!table)
+        return;
+    table->clearSpans();
+    table->clearContents();
+    table->setRowCount(1);
+    // Across every column, a hidden first one too (a span shows from the first shown).
+    auto* item = new QTableWidgetItem(QStringLiteral("读取失败"));
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->setItem(0, 0, item);
+    if (table->columnCount() > 1)
+        table->setSpan(0, 0, 1, table->columnCount());
+}
+
+bool ShowsReadFailed(const QTableWidget* table)
+{
+    if (!table || table->rowCount() != 1)
+        return false;
+    const QTableWidgetItem* item = table->item(0, 0);
+    return item && item->text() == QStringLiteral("读取失败") && !(item->flags() & Qt::ItemIsSelectable);
+}
+
 void SetCellAlignment(QTableWidget* table, int row, int column, Qt::Alignment alignment)
 {
     AlignCell(table, row, column, alignment);

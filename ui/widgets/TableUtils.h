@@ -32,6 +32,11 @@ struct HeaderColumn
 void InsertTableRow(QTableWidget* table, int row, Qt::Alignment alignment);
 int FillRowWithDashes(QTableWidget* table, int row, Qt::Alignment alignment);
 void ResetTable(QTableWidget* table, int rows, int columns);
+// The list in place of rows whose read failed: one row across it saying
+// 读取失败, never an empty list that reads as nothing stored. The header stays.
+void ShowReadFailedRow(QTableWidget* table);
+// True while the list shows that row (a click on it is on no record).
+bool ShowsReadFailed(const QTableWidget* table);
 
 // Alignment; a missing item is created empty, a row or column outside the table
 // is skipped.
