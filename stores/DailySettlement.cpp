@@ -451,6 +451,18 @@ DayKeeping KeepingOf(const std::vector<int32_t>& accounts)
     return kept;
 }
 
+std::set<int32_t> AccountsWaitingToStore()
+{
+    std::set<int32_t> waiting;
+    for (const auto& claim : PendingClaims())
+        waiting.insert(claim.first);
+    Stamps& stamps = TheStamps();
+    std::lock_guard<std::mutex> lock(stamps.mutex);
+    for (const auto& stamp : stamps.waiting)
+        waiting.insert(stamp.first);
+    return waiting;
+}
+
 void PutKeepingBack(const std::vector<int32_t>& accounts, const DayKeeping& kept)
 {
     {

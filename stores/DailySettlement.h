@@ -113,6 +113,8 @@ struct DayKeeping
     std::map<int32_t, int32_t> stamps;
 };
 DayKeeping KeepingOf(const std::vector<int32_t>& accounts);
+// The accounts with a claim or a stamp waiting for a save.
+std::set<int32_t> AccountsWaitingToStore();
 void PutKeepingBack(const std::vector<int32_t>& accounts, const DayKeeping& kept);
 // Forgets what waits, as a new start of the program would. For tests only.
 void DropRunningDayStampsForTests();

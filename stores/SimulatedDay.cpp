@@ -652,7 +652,27 @@ TakenUpDayStore StoreTurn(AccountManager& accounts, const ComputedTurn& turn, co
     }
     if (!settled.empty())
         KeepClaimPending(settled, today, 0, false);
+    // Lines that stand as stored are not written again (another workstation
+    // may have stored since they were loaded).
+    for (const auto& item : turn.accounts) {
+        const AccountTurn& plan = item.second.plan;
+        if (plan.road != TurnRoad::Settle && plan.earlier.empty() && plan.later.empty())
+            NoteLinesStoredOn(*turn.lines, item.first);
+    }
+    // Claims and stamps of accounts outside the turn (a former user's) wait
+    // for a save of their own: one found stored elsewhere must not fail the
+    // turn's store at every try.
+    std::vector<int32_t> others;
+    for (int32_t account : AccountsWaitingToStore())
+        if (std::find(ids.begin(), ids.end(), account) == ids.end())
+            others.push_back(account);
+    const DayKeeping aside = KeepingOf(others);
+    DayKeeping cleared = aside;
+    cleared.claims.clear();
+    cleared.stamps.clear();
+    PutKeepingBack(others, cleared);
     const TakenUpDayStore stored = SaveTurnedLines(*turn.lines);
+    PutKeepingBack(others, aside);
     if (stored != TakenUpDayStore::Stored) {
         PutKeepingBack(ids, kept);
         if (stored == TakenUpDayStore::Failed)
@@ -951,6 +971,13 @@ int RestoreSimulatedDay()
         if (!prices->Whole())
             notRead = QStringLiteral("%1的结算价").arg(today);
     }
+    if (notRead.isEmpty()) {
+        // A second login on a later day: this run's book still holds the
+        // earlier day's orders, and the reloaded lines nothing for them.
+        // They end before the turn's store, which would write them working.
+        GroupedDayWrites grouped;
+        ForgetWaitingOrders(ExpireWorkingOrdersBefore(today, false));
+    }
     // The turn is stored before anything else of the start changes the
     // desk or the rows: one not stored leaves both as they were.
     TakenUp takenUp;
@@ -979,12 +1006,6 @@ int RestoreSimulatedDay()
         owedDay.store(0);
 
     SayExpiredOrders(earlier.rows);
-    {
-        // A second login on a later day: this run's book still holds the
-        // earlier day's orders, and the reloaded lines nothing for them.
-        GroupedDayWrites grouped;
-        ForgetWaitingOrders(ExpireWorkingOrdersBefore(today, false));
-    }
     Exec(*db, QStringLiteral("delete from sim_day_order where TradeDate<?"), {today});
     // A fill of an earlier day the counter has not answered stays until it does.
     Exec(*db, QStringLiteral("delete from sim_day_trade where TradeDate<? and ForCounter<>?"),
@@ -1239,6 +1260,7 @@ bool TakeUpNewTradingDay(int32_t today)
     // meanwhile is read again in the next round; a store that fails leaves
     // the desk as it was and the day owed, to be tried again.
     bool turned = false;
+    bool saveAfter = false;
     for (size_t round = 0; round <= ids.size(); ++round) {
         if (round > 0) {
             // Read again: another workstation stored meanwhile.
@@ -1251,7 +1273,7 @@ bool TakeUpNewTradingDay(int32_t today)
         const ComputedTurn turn = ComputeTurn(*accounts, reads, &prices, unstored, today, false);
         if (!dayTablesUsable.load()) {
             PutTurnInPlace(*accounts, turn, &prices, today, nullptr);
-            SaveLocalFundsAndPositions();
+            saveAfter = true;  // once the turn is over: no save runs within one
             turned = true;
             break;
         }
@@ -1263,6 +1285,8 @@ bool TakeUpNewTradingDay(int32_t today)
         if (stored == TakenUpDayStore::Failed)
             break;
     }
+    if (saveAfter)
+        SaveLocalFundsAndPositions();
     if (!turned) {
         runningDay.store(day);
         int32_t owedNow = owedDay.load();

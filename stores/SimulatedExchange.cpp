@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
+#include "app/records/SysInfo.h"
 #include "app/records/TradingRecords.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
@@ -1332,6 +1333,16 @@ bool MockCancelOrder(ORDER_ID orderId)
     // Its release would go on lines a running turn then replaces: asked again later.
     if (SimulatedTurnRunning())
         return false;
+    // Lines a start could not take up hold nothing of this run's working
+    // orders yet: a release would free what they never froze.
+    if (SimulatedStartOwed()) {
+        const QString why = OwedDayRefusal(QStringLiteral("撤单"));
+        LOG_WARN("Cancel of order %lld refused: %s", static_cast<long long>(orderId), why.toUtf8().constData());
+        SysInfo info(SIS_PS, 2 /* 订单 */, ToLocal8(QStringLiteral("委托%1：%2").arg(orderId).arg(why)).constData());
+        info.Level = SIL_Warning;
+        SysInfo::Post(info);
+        return false;
+    }
     OrderStore* store = OrderStore::Instance();
     Order order;
     if (!store || !store->CopyOrder(orderId, order) || !IsWorkingStatus(order.Status))
@@ -1730,6 +1741,10 @@ bool TakeFillOffFrom(AccountManager& accounts, const Trade& trade, int32_t close
 
 void SaveLocalFundsAndPositions()
 {
+    // A save within a turn (a timer run by a box's event loop while the turn
+    // stores) would store the lines the turn is about to replace.
+    if (SimulatedTurnRunning())
+        return;
     // A save on a new day stores the lines of that day, settled first.
     DeskDay::Instance().Check();
     AccountManager* accounts = AccountManager::Instance();
@@ -1759,7 +1774,7 @@ TakenUpDayStore SaveClaimedLines()
 {
     AccountManager* accounts = AccountManager::Instance();
     DatabaseManager* db = GetDatabase();
-    if (!accounts || !DatabaseOpen(db))
+    if (!accounts || !DatabaseOpen(db) || SimulatedTurnRunning())
         return TakenUpDayStore::Failed;
     return SaveGroup(*db, *accounts, LinesThatMoved(*accounts));
 }
@@ -1780,11 +1795,14 @@ TakenUpDayStore SaveTurnedLines(AccountManager& turned)
 
 void NoteLinesStored(int32_t account)
 {
-    AccountManager* accounts = AccountManager::Instance();
-    if (!accounts)
-        return;
-    const std::shared_ptr<StoredLines> stored = StoredLinesOf(accounts->Serial());
-    for (const auto& line : LinesThatMoved(*accounts, account).forms)
+    if (AccountManager* accounts = AccountManager::Instance())
+        NoteLinesStoredOn(*accounts, account);
+}
+
+void NoteLinesStoredOn(AccountManager& lines, int32_t account)
+{
+    const std::shared_ptr<StoredLines> stored = StoredLinesOf(lines.Serial());
+    for (const auto& line : LinesThatMoved(lines, account).forms)
         stored->Note(line.first, line.second);
 }
 

@@ -201,6 +201,8 @@ TakenUpDayStore SaveTurnedLines(AccountManager& turned);
 // The account's lines stand as the database holds them (a start just took
 // them up): the next save writes only what moves from here.
 void NoteLinesStored(int32_t account);
+// The same for the account's lines on `lines` (a turn's copy of the desk's).
+void NoteLinesStoredOn(AccountManager& lines, int32_t account);
 
 // What the order may close with its offset now, as this exchange checks a
 // close: see ClosableOf, with what the book's working orders of the account

@@ -901,6 +901,68 @@ TEST_P(DailySettlement, AStartBesideATakeUpSettlesTheDayOnce)
     ExpectOthersDayTwo(desk);
 }
 
+// The other workstation takes day 2 up for 10002 alone (and buys its second
+// IF at 3,520) after this desk's login loaded the lines and before its start
+// reads them. The start settles 10001 and stores it; 10002's lines, taken as
+// stored, are not written again over the other's (3,030,000, 2 lots).
+TEST_P(DailySettlement, AStartStoresNoLinesItTakesAsStoredOverAnotherWorkstations)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    Close(kThursday, 3500.0);
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, 0, QString());
+
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    QStringList others;
+    for (const QString& statement : OthersDayTwo())
+        if (statement.contains(QLatin1String("10002")) || statement.contains(QLatin1String("sim_day_line")))
+            others << statement;
+    others << QStringLiteral("update sim_running_day set TradeDate=20210604, SettledDay=20210603 "
+                             "where Account=10002");
+    ASSERT_TRUE(elsewhere.Run(others));
+    RestoreSimulatedDay();
+    EXPECT_FALSE(SimulatedDayOwed());
+    EXPECT_EQ(RowsOf(kOtherFundRow), "3030000.00|3030000.00|2106000.00|3036000.00|930000.00|0.00")
+        << "the other's take-up and fill stand";
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10002'"),
+              "2.00|2106000.00|2106000.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|126000.00|904000.00")
+        << "10001 settled here and stored";
+}
+
+// A claim of an account the desk no longer holds (a former user's, from a
+// store whose answer was lost), which another workstation has taken up
+// since, does not hold back the start of the user now logged in: the start
+// settles 10001 and stores it; the claim waits for a save of its own.
+TEST_P(DailySettlement, AFormerUsersClaimDoesNotHoldTheStartBack)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    Close(kThursday, 3500.0);
+    SetToday(kFriday);
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(
+        {QStringLiteral("update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10002")}));
+    KeepClaimPending({kOtherAccount}, kFriday, kThursday, false);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, kAccount, QString());
+    RestoreSimulatedDay();
+    EXPECT_FALSE(SimulatedDayOwed());
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|126000.00|904000.00");
+    EXPECT_EQ(PendingClaims().count(kOtherAccount), 1u) << "left for a save of its own";
+    DropPendingClaim(kOtherAccount);
+}
+
 // Without an open database the announced day is not taken up: nothing could
 // store its settlement. It is owed, and taken up once, when the database is
 // open again: 期初权益 1,030,000 as ever.
@@ -1787,6 +1849,65 @@ TEST_P(DailySettlement, AnOrderSentWhileTheTakeUpStoresItsTurnIsRefusedNotLost)
     MockSubmitOrder(after);
     EXPECT_EQ(after.Status, OS_Reported);
     EXPECT_NEAR(Futures().Available, 904000.0 - 126000.0, 0.5) << "its margin at 3,500 held";
+}
+
+// A save run inside the take-up's store (the mark timer, from the event loop
+// of a box the store shows when it meets a lock) would store the lines the
+// turn is about to replace, under the turn's claim: day 2 stamped on day 1's
+// unsettled lines, its settlement lost. It stores nothing; the take-up stores
+// day 2 settled (1,030,000, 126,000 taken, 可用 904,000).
+TEST_P(DailySettlement, ASaveWithinTheTakeUpsStoreStoresNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(OweFridaysTakeUp());
+    bool nested = false;
+    bool inSave = false;
+    int statementsOfTheSave = 0;
+    InstallStatementFaultHook([&](const QString& statement, QSqlError&) {
+        if (inSave) {
+            ++statementsOfTheSave;
+        } else if (!nested && statement == QLatin1String("begin")) {
+            nested = true;
+            inSave = true;
+            SaveLocalFundsAndPositions();
+            inSave = false;
+        }
+        return false;
+    });
+    const bool takenUp = TakeUpOwedTradingDay();
+    InstallStatementFaultHook({});
+    ASSERT_TRUE(takenUp);
+    ASSERT_TRUE(nested) << "the take-up stores in a transaction";
+    EXPECT_EQ(statementsOfTheSave, 0);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up");
+    EXPECT_EQ(RowsOf(StoredDayRows()),
+              "1030000.00|1030000.00|126000.00|904000.00|1.00|1050000.00|126000.00|20210604.00");
+}
+
+// While a start is owed (a login again whose reads failed) the lines hold
+// nothing of this run's working orders: a cancel would free what they never
+// froze. It is refused and said, the order works on; once the start goes
+// through the cancel goes.
+TEST_P(DailySettlement, ACancelWhileTheStartIsOwedIsRefusedAndSaid)
+{
+    RestoreSimulatedDay();
+    Order order = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
+    MockSubmitOrder(order);
+    ASSERT_EQ(order.Status, OS_Reported);
+    {
+        TestDb::FailingStatement fault(1);
+        RestoreSimulatedDay();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    const QStringList refused{QStringLiteral("暂不撤单")};
+    const int before = Said(refused);
+    EXPECT_FALSE(MockCancelOrder(order.OrderId));
+    EXPECT_EQ(Said(refused), before + 1);
+    Order now;
+    ASSERT_TRUE(OrderStore::Instance()->CopyOrder(order.OrderId, now));
+    EXPECT_EQ(now.Status, OS_Reported);
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_TRUE(MockCancelOrder(order.OrderId));
 }
 
 TEST_P(DailySettlement, ATakeUpWhoseStatementFailsChangesNothingHeldOrStored)
