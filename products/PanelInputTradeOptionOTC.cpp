@@ -344,8 +344,16 @@ void PanelInputTradeOptionOTC::on_pushButton_query_clicked()
         return;
     }
     OptionStructure leg;
-    if (!LoadOptionStructure(lineEdit_tradeId->text(), leg))
+    bool read = true;
+    if (!LoadOptionStructure(lineEdit_tradeId->text(), leg, &read)) {
+        if (read)
+            return;
+        // No form is left to save over the stored trade.
+        tableWidget_param->clearContents();
+        tableWidget_param->setRowCount(0);
+        Dialogs::Critical(this, QStringLiteral("错误："), QStringLiteral("期权结构读取失败：") + lineEdit_tradeId->text());
         return;
+    }
     LoadProduct(leg);
     // The form shows what 保存 writes back: a form left empty would be saved over the trade.
     FillFormFromLeg(leg);

@@ -103,7 +103,13 @@ void PanelTradeOTC_Draft::on_tableWidget_trade_cellDoubleClicked(int, int)
 void PanelTradeOTC_Draft::ShowStructure(const QString& number)
 {
     OptionStructure leg;
-    LoadOptionStructure(number, leg);  // a number without rows shows a leg without parameters
+    bool read = true;
+    // A number without rows shows a leg without parameters; one whose rows
+    // could not be read is said, the leg shown before kept.
+    if (!LoadOptionStructure(number, leg, &read) && !read) {
+        Dialogs::Information(this, QStringLiteral("错误："), QStringLiteral("期权结构读取失败：") + number);
+        return;
+    }
     TradeListTables::ShowLeg(this, tableWidget_param, leg);
 }
 

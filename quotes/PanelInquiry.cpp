@@ -241,8 +241,10 @@ void PanelInquiry::on_pushButton_detail_clicked()
 {
     const QString number = editNo->text();
     OptionStructure stored;
-    if (!LoadOptionStructure(number, stored)) {
-        Dialogs::Critical(nullptr, QStringLiteral("错误："), QStringLiteral("此结构不存在：") + number);
+    bool read = true;
+    if (!LoadOptionStructure(number, stored, &read)) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误："),
+                          (read ? QStringLiteral("此结构不存在：") : QStringLiteral("期权结构读取失败：")) + number);
         return;
     }
     // Each press opens a window of its own, which goes when it is closed or at a

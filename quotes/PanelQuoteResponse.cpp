@@ -327,8 +327,10 @@ void PanelQuoteResponse::StartInitialPrice(const ResponseRow& response)
     // what the desk typed.
     if (response.ResponseNO == initialPriceOf)
         return;
-    editInitialPrice->setText(ResponseDesk::ResponseInitialPrice(response));
-    initialPriceOf = response.ResponseNO;
+    bool read = true;
+    editInitialPrice->setText(ResponseDesk::ResponseInitialPrice(response, &read));
+    // One whose product could not be read is proposed again at its next look.
+    initialPriceOf = read ? response.ResponseNO : QString();
 }
 
 void PanelQuoteResponse::OnResponseSelectionChanged()

@@ -253,7 +253,14 @@ void PanelSnowballCompare::on_pushButton_dividend_clicked()
 
 void PanelSnowballCompare::on_pushButton_query_bn_clicked()
 {
-    products = SnowballQuotes::LoadProductSeries(editDividend->text());
+    bool whole = true;
+    std::vector<OptionStructure> read = SnowballQuotes::LoadProductSeries(editDividend->text(), &whole);
+    // The products shown stay with the rows they back.
+    if (!whole) {
+        Dialogs::Critical(this, QStringLiteral("提示："), QStringLiteral("读取失败"));
+        return;
+    }
+    products = std::move(read);
     QuoteTables::ClearRows(tableQuote);
     for (const OptionStructure& leg : products)
         QuoteTables::AppendRow(tableQuote, SnowballQuotes::ProductCells(leg), Qt::AlignRight);

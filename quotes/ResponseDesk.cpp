@@ -185,10 +185,18 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
     return QString();
 }
 
-QString ResponseInitialPrice(const ResponseRow& response)
+QString ResponseInitialPrice(const ResponseRow& response, bool* read)
 {
     OptionStructure leg;
-    LoadOptionStructure(response.InquiryNO, leg);
+    bool whole = true;
+    if (read)
+        *read = true;
+    // A leg whose rows could not be read proposes nothing rather than the spot.
+    if (!LoadOptionStructure(response.InquiryNO, leg, &whole) && !whole) {
+        if (read)
+            *read = false;
+        return QString();
+    }
     for (const auto& [name, value] : JsonTextPairs(response.param))
         leg.SetParam(name, value);
     bool number = false;

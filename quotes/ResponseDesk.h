@@ -68,8 +68,9 @@ QString LoadResponseStructure(OptionStructure& leg, const QString& responseNo, c
 
 // The initial price a deal on the response starts from: the 期初价格 of its
 // product with the response's terms over it, else the underlying's spot;
-// empty when neither is a positive number.
-QString ResponseInitialPrice(const ResponseRow& response);
+// empty when neither is a positive number or the product could not be read
+// (`read`, when given, false then).
+QString ResponseInitialPrice(const ResponseRow& response, bool* read = nullptr);
 
 // Numbers the leg, prepares it at the initial price and books it as a
 // client's trade; BookTrade's result. With next, tradeNo was handed out for

@@ -148,20 +148,28 @@ OptionStructure LegOfQuote(const SnowballQuote& quote, const QString& dividendRa
     return leg;
 }
 
-std::vector<OptionStructure> LoadProductSeries(const QString& dividendRate)
+std::vector<OptionStructure> LoadProductSeries(const QString& dividendRate, bool* whole)
 {
+    if (whole)
+        *whole = true;
     // The house's product families, by the first character of their names.
     static const char* const kPrefixes[] = {"雪", "B", "N"};
     std::vector<OptionStructure> legs;
     for (const char* prefixText : kPrefixes) {
         const QString prefix = QString::fromUtf8(prefixText);
         std::vector<QString> numbers;
-        QueryColumnValues(QStringLiteral("select TradeID FROM option_structure_tier where ParamName ='产品名称' and ") +
-                              SqlPrefixCondition(QStringLiteral("ParamValue"), prefix),
-                          numbers);
+        const QString sql = QStringLiteral("select TradeID FROM option_structure_tier where ParamName ='产品名称' and ")
+                            + SqlPrefixCondition(QStringLiteral("ParamValue"), prefix);
+        if (!QueryColumnValues(sql, numbers) && whole)
+            *whole = false;
         for (const QString& number : numbers) {
             OptionStructure leg;
-            LoadOptionStructure(number, leg);
+            bool read = true;
+            if (!LoadOptionStructure(number, leg, &read) && !read) {
+                if (whole)
+                    *whole = false;
+                continue;
+            }
             leg.AddParam(QStringLiteral("结构"), QStringLiteral("雪球"));
             leg.AddParam(QStringLiteral("已经敲入"), QStringLiteral("否"));
             leg.AddParam(QStringLiteral("观察频率"), QStringLiteral("1M"));

@@ -64,8 +64,9 @@ bool ApplyResponseParams(const QString& text, OptionStructure& leg);
 OptionStructure LegOfQuote(const SnowballQuote& quote, const QString& dividendRate);
 
 // The desk's own stored snowballs whose product names start with one of
-// three fixed prefixes, each completed to a comparable snowball.
-std::vector<OptionStructure> LoadProductSeries(const QString& dividendRate);
+// three fixed prefixes, each completed to a comparable snowball. `whole`
+// (when given) is false when a read failed: the list is then not all.
+std::vector<OptionStructure> LoadProductSeries(const QString& dividendRate, bool* whole = nullptr);
 // Quote-list cells of one such product.
 QStringList ProductCells(const OptionStructure& leg);
 

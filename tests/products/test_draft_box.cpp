@@ -3,6 +3,7 @@
 #include "products/DraftBox.h"
 #include "products/PanelTradeOTC_Draft.h"
 #include "products/ProductPanels.h"
+#include "support/FailingReads.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/mainwindow/PanelRegistry.h"
@@ -130,6 +131,20 @@ TEST_P(DraftBoxDb, WindowListsFiltersAndShowsADraft)
     window->on_tableWidget_trade_cellDoubleClicked(0, 0);
     ASSERT_EQ(standIn.legs.size(), 1u);
     EXPECT_EQ(standIn.legs[0].GetParam(QStringLiteral("结构")), QStringLiteral("雪球"));
+    {
+        // A draft whose rows cannot be read is said so, the leg shown kept,
+        // never shown as a leg without parameters.
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        TestDb::FailingReads away({QStringLiteral("option_structure_tier where TradeID")});
+        standIn.legs.clear();
+        window->on_pushButton_structure_clicked();
+        EXPECT_GT(away.Failed(), 0);
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("期权结构读取失败：D1"));
+        EXPECT_TRUE(standIn.legs.empty());
+        EXPECT_EQ(window->tableWidget_param->columnCount(), 2);
+    }
 
     // "*" opens the schedule as a view; "X" after No keeps, after Yes removes.
     window->show();

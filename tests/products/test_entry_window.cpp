@@ -122,7 +122,7 @@ TEST_P(EntryWindow, IsTheOneInstance)
 TEST_P(EntryWindow, AFailedReadOfTheStoredRecordsLeavesNoFormToSave)
 {
     const char* reads[] = {"from transaction_asso_info", "from transaction_info", "from termination_info",
-                           "from book "};
+                           "from book ", "option_structure_tier where TradeID"};
     for (const char* read : reads) {
         SCOPED_TRACE(read);
         ScriptedDialogs dialogs;

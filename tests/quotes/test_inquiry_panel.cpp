@@ -557,6 +557,14 @@ TEST_P(InquiryWindow, ViewStructureOpensAPricingWindowOnlyForAStoredProduct)
     EXPECT_EQ(dialogs.Seen()[0].text, "此结构不存在：P202601050030");
 
     panel->Product().InsertDb();
+    {
+        // A stored product whose rows cannot be read is not said missing.
+        dialogs.Button(QMessageBox::Ok);
+        TestDb::FailingReads failing({"option_structure_tier where TradeID"});
+        Button(panel, "查看结构")->click();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[1].text, "期权结构读取失败：P202601050030");
+    }
     Button(panel, "查看结构")->click();
     PanelPricing* opened = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())

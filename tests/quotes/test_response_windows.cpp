@@ -12,6 +12,7 @@
 #include "quotes/PanelResponseCompare.h"
 #include "quotes/PanelSnowballCompare.h"
 #include "quotes/QuotePanels.h"
+#include "quotes/SnowballQuotes.h"
 #include "stores/Calendar.h"
 #include "stores/SecuInfo.h"
 #include "stores/SecuInfoManager.h"
@@ -277,6 +278,17 @@ TEST_F(ResponseWindows, ADealStartsAtItsProductsPrice)
         select(c.inquiry);
         EXPECT_EQ(panel->InitialPriceEdit()->text(), QString::fromLatin1(c.price)) << c.inquiry;
     }
+    {
+        // A product whose rows cannot be read proposes nothing, not the
+        // underlying's last price.
+        TestDb::FailingReads failing({"option_structure_tier where TradeID"});
+        select("P202501090001");
+        EXPECT_GT(failing.Failed(), 0);
+        EXPECT_EQ(panel->InitialPriceEdit()->text(), "");
+    }
+    select("P202501090001");
+    EXPECT_EQ(panel->InitialPriceEdit()->text(), "6.66") << "proposed again once read";
+    select("P202501090003");
 
     // Without a price the deal is refused before a number is asked for, in
     // one box naming the field, and nothing is stored.
@@ -625,6 +637,42 @@ TEST_F(ResponseWindows, AListWhoseReadFailedSaysSo)
             panel->on_inquiry_cell_double_clicked(0, 0);
         }
         EXPECT_EQ(Column(panel->ResponseList(), 1), (QStringList{"3", "4"}));
+    }
+}
+
+// The house's product series: a failed read of the products' names or of a
+// product's rows says 读取失败 and keeps the list shown, never a shorter one
+// that reads as products not stored.
+TEST_F(ResponseWindows, TheProductSeriesTellsAFailedRead)
+{
+    for (const char* row : {"insert into option_structure_tier values ('S9', '产品名称', '雪球九号')",
+                            "insert into option_structure_tier values ('S9', '标的物', '000905.SH')",
+                            "insert into option_structure_tier values ('S9', '期初价格', '6000')",
+                            "insert into option_structure_tier values ('S9', '起始日', '20250110')",
+                            "insert into option_structure_tier values ('S9', '到期日', '20260112')"})
+        ASSERT_TRUE(db->Exec(QString::fromUtf8(row))) << row;
+    bool whole = false;
+    ASSERT_EQ(SnowballQuotes::LoadProductSeries("0", &whole).size(), 1u);
+    EXPECT_TRUE(whole);
+    ShowSnowballCompare();
+    auto* window = TopLevel<PanelSnowballCompare>();
+    ASSERT_NE(window, nullptr);
+    window->on_pushButton_query_bn_clicked();
+    ASSERT_EQ(window->QuoteTable()->rowCount(), 1);
+    for (const char* failing : {"ParamName ='产品名称'", "option_structure_tier where TradeID"}) {
+        SCOPED_TRACE(failing);
+        {
+            TestDb::FailingReads away({QString::fromUtf8(failing)});
+            EXPECT_TRUE(SnowballQuotes::LoadProductSeries("0", &whole).empty());
+            EXPECT_FALSE(whole);
+        }
+        ScriptedDialogs dialogs;
+        dialogs.Answer(Ok());
+        TestDb::FailingReads away({QString::fromUtf8(failing)});
+        window->on_pushButton_query_bn_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, U("读取失败"));
+        EXPECT_EQ(window->QuoteTable()->rowCount(), 1);
     }
 }
 
