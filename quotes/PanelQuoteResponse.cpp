@@ -325,12 +325,14 @@ void PanelQuoteResponse::StartInitialPrice(const ResponseRow& response)
 {
     // Another response starts at its own product's price; the same one keeps
     // what the desk typed.
-    if (response.ResponseNO == initialPriceOf)
+    // One whose product could not be read is proposed again at its next
+    // look, unless a price was typed meanwhile.
+    if (response.ResponseNO == initialPriceOf && !(initialPriceUnread && editInitialPrice->text().isEmpty()))
         return;
     bool read = true;
     editInitialPrice->setText(ResponseDesk::ResponseInitialPrice(response, &read));
-    // One whose product could not be read is proposed again at its next look.
-    initialPriceOf = read ? response.ResponseNO : QString();
+    initialPriceOf = response.ResponseNO;
+    initialPriceUnread = !read;
 }
 
 void PanelQuoteResponse::OnResponseSelectionChanged()

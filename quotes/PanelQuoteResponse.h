@@ -82,6 +82,7 @@ private:
     QLineEdit* editTotalNotional = nullptr;
     QLineEdit* editInitialPrice = nullptr;
     QString initialPriceOf;  // the response whose price editInitialPrice started from
+    bool initialPriceUnread = false;  // its product could not be read: nothing proposed
     QPushButton* buttonSplit = nullptr;
     QGroupBox* boxSplit = nullptr;
     QLineEdit* editManager = nullptr;

@@ -490,6 +490,20 @@ namespace DayParts {
 
 std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, size_t rounds, TakenUp* takenUp)
 {
+    // Claims and stamps of accounts whose lines this desk no longer holds (a
+    // former user's) go: reading such an account as stored would put that
+    // user's lines on this desk, and its rows stand as their store left them.
+    const std::set<int32_t> held = LocalLineAccounts(accounts);
+    std::vector<int32_t> notHeld;
+    for (int32_t account : AccountsWaitingToStore())
+        if (!held.count(account))
+            notHeld.push_back(account);
+    if (!notHeld.empty()) {
+        DayKeeping none = KeepingOf(notHeld);
+        none.claims.clear();
+        none.stamps.clear();
+        PutKeepingBack(notHeld, none);
+    }
     std::set<int32_t> readAsStored;
     for (size_t round = 0; round <= rounds; ++round) {
         const TakenUpDayStore stored = SaveClaimedLines();
@@ -979,7 +993,7 @@ int RestoreSimulatedDay()
         ForgetWaitingOrders(ExpireWorkingOrdersBefore(today, false));
     }
     // The turn is stored before anything else of the start changes the
-    // desk or the rows: one not stored leaves both as they were.
+    // lines or the rows: one not stored leaves both as they were.
     TakenUp takenUp;
     const bool keepsDays = dayTablesUsable.load();
     const bool stored = !notRead.isEmpty() || !keepsDays

@@ -288,6 +288,16 @@ TEST_F(ResponseWindows, ADealStartsAtItsProductsPrice)
     }
     select("P202501090001");
     EXPECT_EQ(panel->InitialPriceEdit()->text(), "6.66") << "proposed again once read";
+    {
+        // A price typed where nothing could be proposed is the desk's: kept.
+        TestDb::FailingReads failing({"option_structure_tier where TradeID"});
+        select("P202501090002");
+        select("P202501090001");
+        EXPECT_EQ(panel->InitialPriceEdit()->text(), "");
+    }
+    panel->InitialPriceEdit()->setText("6.5");
+    select("P202501090001");
+    EXPECT_EQ(panel->InitialPriceEdit()->text(), "6.5");
     select("P202501090003");
 
     // Without a price the deal is refused before a number is asked for, in

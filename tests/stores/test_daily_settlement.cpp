@@ -939,7 +939,8 @@ TEST_P(DailySettlement, AStartStoresNoLinesItTakesAsStoredOverAnotherWorkstation
 // A claim of an account the desk no longer holds (a former user's, from a
 // store whose answer was lost), which another workstation has taken up
 // since, does not hold back the start of the user now logged in: the start
-// settles 10001 and stores it; the claim waits for a save of its own.
+// settles 10001 and stores it. The next save drops the claim and reads
+// nothing of 10002 onto this desk.
 TEST_P(DailySettlement, AFormerUsersClaimDoesNotHoldTheStartBack)
 {
     ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
@@ -959,8 +960,10 @@ TEST_P(DailySettlement, AFormerUsersClaimDoesNotHoldTheStartBack)
     EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
                      "where Account=10001"),
               "1030000.00|126000.00|904000.00");
-    EXPECT_EQ(PendingClaims().count(kOtherAccount), 1u) << "left for a save of its own";
-    DropPendingClaim(kOtherAccount);
+    SaveLocalFundsAndPositions();
+    EXPECT_EQ(PendingClaims().count(kOtherAccount), 0u);
+    EXPECT_EQ(AccountLines::FundOf(desk, kOtherAccount, AT_Futures).Account, 0) << "no line of 10002 read in";
+    EXPECT_EQ(AccountLines::PositionOf(desk, kOtherAccount, kFutures, PS_LongSpeculation).Total, 0);
 }
 
 // Without an open database the announced day is not taken up: nothing could
