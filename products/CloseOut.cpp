@@ -99,17 +99,25 @@ std::string DeskCurveSource()
 // books value the stored trade that day (its observed state applied); direction
 // gets the side the books count its value with. False with why it could not be
 // valued: market inputs in problems, else a reason in failure.
+// `undone` (when given) takes the knock-ins undone instead of a box, and
+// `unread` (when given) tells a state that could not be read.
 bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int terminationDate, double spot,
                         double volatility, double& price, int& direction, MarketInputProblems* problems,
-                        QString* failure, QString* refusal = nullptr)
+                        QString* failure, QString* refusal = nullptr, QStringList* undone = nullptr,
+                        bool* unread = nullptr)
 {
     Trade_OTC trade;
     QStringList notices;
     const ObservedState::StoredState state = TradeOnDay::Read(tradeId, leg, terminationDate, trade, notices);
-    TellKnockInsUndone(tradeId, notices);
+    if (undone)
+        *undone << notices;
+    else
+        TellKnockInsUndone(tradeId, notices);
     // Valued as never knocked in it would store a wrong figure for good: the
     // close-out waits until the state can be read.
     if (state == ObservedState::StoredState::Unread) {
+        if (unread)
+            *unread = true;
         const QString why = QStringLiteral("交易方向或敲入敲出状态未能读取");
         if (refusal)
             *refusal = why;
@@ -371,6 +379,52 @@ double DeskVolatility(const QString& tradeId, int date)
         if (const PrevDayQuote* quote = quotes->Find(trade.underlying))
             previousClose = quote->Close;
     return TradeOnDay::DeskMarketParams(trade, date, source, previousClose).volatility;
+}
+
+RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row)
+{
+    RecountedCloseOut out;
+    OptionStructureRow structure;
+    bool read = false;
+    if (!FirstStructureRow(row.TradeID, structure, &read)) {
+        out.read = read;
+        out.why = QStringLiteral("无期权结构记录");
+        return out;
+    }
+    OptionStructure leg;
+    if (!LoadOptionStructure(row.TradeID, leg, &read)) {
+        out.read = read;
+        out.why = QStringLiteral("无期权参数");
+        return out;
+    }
+    double price = 0;
+    int direction = -1;
+    MarketInputProblems problems;
+    QString failure;
+    QString refusal;
+    QStringList undone;
+    bool unread = false;
+    if (!ValueAtTermination(row.TradeID, leg, row.TerminationDate.toInt(), StrictNumber(row.TerminationPrice),
+                            row.TerminationVolatility, price, direction, &problems, &failure, &refusal, &undone,
+                            &unread)) {
+        out.read = !unread;
+        out.why = !refusal.isEmpty() ? refusal
+                  : !problems.empty() ? QStringLiteral("缺少定价参数")
+                  : failure.isEmpty() ? QStringLiteral("无法对结构进行定价")
+                                      : failure;
+        return out;
+    }
+    for (const QString& notice : undone)
+        LOG_WARN("recount of %s: %s", row.SettlementID.toUtf8().constData(), notice.toUtf8().constData());
+    const double quantity = Number(row.TerminationQty);
+    const double unit = UnitValue(price, LegUnderlying(leg));
+    out.direction = direction;
+    out.value = quantity * unit;
+    out.pl = quantity * (direction > 0 ? 1.0 : -1.0) * (unit - structure.OptionValuePerShare);
+    out.valued = std::isfinite(out.pl) && std::isfinite(out.value);
+    if (!out.valued)
+        out.why = QStringLiteral("期初每份权利金未知");
+    return out;
 }
 
 bool RecordCloseOut(TerminationInfoRow& row)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 class OptionStructure;
 class QWidget;
 
@@ -87,6 +89,21 @@ bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row, bool* re
 // trade without parameter rows (saved by hand in the entry window) has no
 // structure or maturity to value it with.
 QString CloseOutWindowRefusal(const QString& tradeId);
+
+// A stored close-out counted again now, from its own date, underlying price,
+// volatility and quantity, on the road and with the sign of a close-out made
+// today: `pl` its 了结损益, `value` the closed part's value, `direction` the
+// trade's side (above 0 bought). Nothing is said on screen.
+struct RecountedCloseOut
+{
+    bool valued = false;
+    bool read = true;  // false: a statement failed, nothing is known
+    int direction = 0;
+    double pl = std::nan("");
+    double value = std::nan("");
+    QString why;  // when not valued
+};
+RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row);
 
 // Writes the row and the revision line of the close-out in one transaction,
 // telling the user the outcome. The row's settlement number was handed out

@@ -1,6 +1,7 @@
 #include "products/ProductPanels.h"
 
 #include "foundation/DialogSeam.h"
+#include "products/CloseOutSigns.h"
 #include "products/DialogOpenDisk.h"
 #include "products/DialogPortfolioPerformance.h"
 #include "products/PanelComparePosition.h"
@@ -35,4 +36,5 @@ void RegisterProductPanels()
     RegisterPanelFactory(110, [] { return new PanelComparePosition; });
     RegisterPanelFactory(133, [] { return PanelInputTradeOptionOTC::Instance(); });
     RegisterSingleInstanceWindow(133, [] { return PanelInputTradeOptionOTC::Current(); });
+    CloseOutSigns::InstallAtLogin();
 }

@@ -11,6 +11,7 @@
 #include "pricing/evaluation/TodaysFixing.h"
 #include "pricing/params/OptionStructure.h"
 #include "products/CloseOut.h"
+#include "products/CloseOutSigns.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductPanels.h"
 #include "products/TradeListQuery.h"
@@ -497,6 +498,137 @@ TEST_P(CloseOut, BoughtAndSoldCountTheirValueAsTheBooksDo)
                               .value(0)
                               .toDouble();
         EXPECT_NEAR(pl, c.pl, 0.005) << c.trade;
+    }
+    TodaysFixing::SetCloseSource({});
+    TodaysFixing::ForgetReadCloses();
+}
+
+// A stored 了结损益 read against the same close-out counted now: the count,
+// the count with the other sign, or neither. Margin of a closed value of
+// 11,500: 2 % is 230, and a cent.
+TEST(CloseOutSigns, AStoredFigureIsReadAgainstItsCount)
+{
+    using CloseOutSigns::StoredSign;
+    EXPECT_DOUBLE_EQ(CloseOutSigns::Margin(-11500), 230.01);
+    const struct
+    {
+        const char* name;
+        double stored;
+        double counted;
+        double margin;
+        StoredSign sign;
+    } cases[] = {
+        {"the_count", 1500, 1500, 230.01, StoredSign::TradesSide},
+        {"the_count_on_other_inputs", 1650, 1500, 230.01, StoredSign::TradesSide},
+        {"the_sellers_sign", -1500, 1500, 230.01, StoredSign::SellersSide},
+        {"a_loss_with_the_sellers_sign", 980, -1000, 230.01, StoredSign::SellersSide},
+        {"the_sellers_sign_on_other_inputs", -1350, 1500, 230.01, StoredSign::SellersSide},
+        {"neither", 7, 1500, 230.01, StoredSign::Unsure},
+        {"past_the_margin", -1800, 1500, 230.01, StoredSign::Unsure},
+        // Both within the margin of 0: either sign is the same figure.
+        {"near_nothing", 0.5, -0.3, 1, StoredSign::TradesSide},
+        {"exact_without_margin", 1500, 1500, 0, StoredSign::TradesSide},
+        {"unknown_figure", std::nan(""), 1500, 230.01, StoredSign::Unsure},
+        {"no_count", 1500, std::nan(""), 230.01, StoredSign::Unsure},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CloseOutSigns::ReadStoredSign(c.stored, c.counted, c.margin), c.sign) << c.name;
+}
+
+// T1 (买) and T4 (卖), 1,000 units of a 10.00 premium, closed out on 20240702
+// at 12: T1 counts +1,500.00, T4 -1,500.00 (the BoughtAndSold case above).
+// Beside them, rows as an earlier rule stored them: T1's with the seller's
+// sign (-1,500.00) is turned once, with a revision line; a T1 figure that is
+// neither count (7) and a T4 figure the rule never changed stay as stored.
+TEST_P(CloseOut, BoughtTradesRowsStoredWithTheSellersSignAreCarriedOverOnce)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier select 'T4', ParamName, ParamValue from "
+                                        "option_structure_tier where TradeID = 'T1' and ParamName <> '交易'")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('T4', '交易', '卖')")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('T4','10.0000','','','','香草','',"
+                                        "'0.0000','0.0000','50000.00','0.50',0.2500)")));
+    TodaysFixing::SetCloseSource(
+        [](std::int64_t, std::int32_t date) { return date == 20240702 ? 12.0 : std::nan(""); });
+    for (const char* trade : {"T1", "T4"}) {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput in = Input("1000");
+        in.tradeId = QString::fromLatin1(trade);
+        in.date = QStringLiteral("20240702");
+        in.price = QStringLiteral("12");
+        ASSERT_TRUE(CloseOutBookedTrade(in)) << trade;
+    }
+    const auto storedLike = [this](const char* trade, const char* id, const char* pl) {
+        return db->Exec(QStringLiteral("insert into termination_info select TradeID, '%2', TerminationType, "
+                                       "TerminationDate, TerminationPrice, %3, TerminationQty, TerminationNotionalAmt, "
+                                       "CurrentNotionalAmt, TerminationVolatility, TerminationFee, SettleDate, "
+                                       "TerminationRatio, PaymentDirection, Operator, Reviewer, Remark from "
+                                       "termination_info where TradeID = '%1' and SettlementID like 'TS2%'")
+                            .arg(QLatin1String(trade), QLatin1String(id), QLatin1String(pl)));
+    };
+    ASSERT_TRUE(storedLike("T1", "TS_OLD", "-1500"));
+    ASSERT_TRUE(storedLike("T1", "TS_ODD", "7"));
+    ASSERT_TRUE(storedLike("T4", "TS_SOLD", "1500"));
+    ASSERT_TRUE(storedLike("T1", "TS_NULL", "null"));
+    const auto plOf = [this](const QString& where) {
+        return db->Rows(QStringLiteral("select TerminationPL from termination_info where ") + where).value(0).toDouble();
+    };
+    const QString ours = QStringLiteral("SettlementID like 'TS2%' and TradeID = ");
+
+    {
+        // A statement that fails stops it unmarked and changes nothing.
+        TestDb::FailingReads away({QStringLiteral("from option_structure where")});
+        const CloseOutSigns::Outcome failed = CloseOutSigns::CarryOver();
+        EXPECT_FALSE(failed.done);
+        EXPECT_GE(away.Failed(), 1);
+    }
+    EXPECT_EQ(plOf(QStringLiteral("SettlementID = 'TS_OLD'")), -1500.0);
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision where RevisionCode = 'C1007'")),
+              QStringList{QStringLiteral("0")});
+
+    const CloseOutSigns::Outcome outcome = CloseOutSigns::CarryOver();
+    EXPECT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.ranBefore);
+    EXPECT_EQ(outcome.carried, QStringList{QStringLiteral("TS_OLD（T1）：-1,500.00 → 1,500.00")});
+    EXPECT_EQ(outcome.unsure, QStringList{QStringLiteral("TS_ODD（T1）：7.00（现按交易方向计为1,500.00）")});
+    EXPECT_NEAR(plOf(QStringLiteral("SettlementID = 'TS_OLD'")), 1500.0, 0.005);
+    EXPECT_EQ(plOf(QStringLiteral("SettlementID = 'TS_ODD'")), 7.0);
+    EXPECT_EQ(plOf(QStringLiteral("SettlementID = 'TS_SOLD'")), 1500.0);
+    EXPECT_EQ(db->Rows(QStringLiteral("select TerminationPL is null from termination_info where SettlementID = "
+                                      "'TS_NULL'")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_NEAR(plOf(ours + QStringLiteral("'T1'")), 1500.0, 0.005);
+    EXPECT_NEAR(plOf(ours + QStringLiteral("'T4'")), -1500.0, 0.005);
+    EXPECT_EQ(db->Rows(QStringLiteral("select TableName, KeyColumn, KeyValue, ColumnName, OldValue, NewValue, BizKey, "
+                                      "BizValue, Remark from log_otc_revision where RevisionCode = 'C1007' and "
+                                      "KeyValue <> '' order by Id")),
+              QStringList{QStringLiteral("termination_info|SettlementID|TS_OLD|TerminationPL|-1500|1500|TradeID|T1|"
+                                         "了结损益按交易方向改号")});
+    EXPECT_EQ(db->Rows(QStringLiteral("select ColumnName, Remark from log_otc_revision where RevisionCode = 'C1007' "
+                                      "and KeyValue = ''")),
+              QStringList{QStringLiteral("TerminationPL|了结损益按交易方向结转完成：改号1笔，未能判定1笔")});
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutSigns::Tell(outcome);
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text,
+                  QStringLiteral("以下买入交易的了结损益原按卖方计，已改按交易方向计：\n"
+                                 "TS_OLD（T1）：-1,500.00 → 1,500.00\n\n"
+                                 "以下买入交易的了结损益无法判定按何方计，保持原值，请核对：\n"
+                                 "TS_ODD（T1）：7.00（现按交易方向计为1,500.00）"));
+    }
+
+    // Once: a row stored since is the new rule's, whatever its figure.
+    ASSERT_TRUE(storedLike("T1", "TS_LATE", "-1500"));
+    const CloseOutSigns::Outcome again = CloseOutSigns::CarryOver();
+    EXPECT_TRUE(again.ranBefore);
+    EXPECT_TRUE(again.carried.isEmpty());
+    EXPECT_EQ(plOf(QStringLiteral("SettlementID = 'TS_LATE'")), -1500.0);
+    {
+        ScriptedDialogs dialogs;
+        CloseOutSigns::Tell(again);
+        EXPECT_TRUE(dialogs.Seen().empty());
     }
     TodaysFixing::SetCloseSource({});
     TodaysFixing::ForgetReadCloses();

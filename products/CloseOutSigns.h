@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// 了结损益 of bought trades was once stored with the seller's sign (premium
+// less value); it is now counted on the trade's side (value less premium for
+// 买). No stored row says which rule wrote it, so the carry-over counts each
+// close-out of a bought trade again from its own inputs and changes the sign
+// only of a row whose figure is the old rule's and not the new one's. Each
+// change goes with a revision line; a line of its own marks the carry-over
+// done for the database, so it runs once.
+namespace CloseOutSigns {
+
+enum class StoredSign
+{
+    TradesSide,   // the figure counted now (or both figures within the margin of 0)
+    SellersSide,  // the figure counted now with the other sign
+    Unsure,       // neither
+};
+
+// `stored` the row's 了结损益, `counted` the same close-out counted now,
+// `margin` how far a figure written under either rule may lie from it
+// (valuations written since on other market inputs).
+StoredSign ReadStoredSign(double stored, double counted, double margin);
+
+// How far a stored figure may lie from the count: 2 % of the closed part's
+// value, and a cent.
+double Margin(double closedValue);
+
+struct Outcome
+{
+    bool done = false;         // every row read and every change stored: marked done
+    bool ranBefore = false;    // already done in this database: nothing read
+    QStringList carried;       // "TS…（P…）：old → new"
+    QStringList unsure;        // "TS…（P…）：figure（why）"
+};
+
+// Carries the rows over unless a carry-over is marked done in the database.
+// A failed statement stops it unmarked, to be run again.
+Outcome CarryOver();
+
+// The outcome on screen once, when it changed or left any row.
+void Tell(const Outcome& outcome);
+
+// After every login, once the login's reads are in: CarryOver and Tell.
+void InstallAtLogin();
+
+} // namespace CloseOutSigns
