@@ -64,6 +64,16 @@ bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
     const int columns = query.record().count();
     while (query.next())
         onRow(SqlRow(query, columns));
+    // A forward-only read can fail after its first rows: the end of the rows
+    // it met is no end of the answer.
+    const QSqlError fetch = query.lastError();
+    if (fetch.isValid()) {
+        if (errCode)
+            *errCode = fetch.nativeErrorCode();
+        if (errText)
+            *errText = fetch.text();
+        return false;
+    }
     return true;
 }
 

@@ -49,7 +49,8 @@ bool RunLoaderStatement(DatabaseManager& manager, QSqlQuery& query, const QStrin
 // output and runs the statement once more. The error's native code and text
 // (Run's rule) go to the outputs given; nothing is logged. `onRow` sees the rows of
 // the run that succeeded, in order. False without a manager or when the
-// statement failed.
+// statement failed, its rows' fetch included (the rows seen by then are
+// not the answer).
 bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
                  const std::function<void(const SqlRow&)>& onRow);
 

@@ -96,6 +96,19 @@ TEST_P(RowTableTest, FailingStatementReportsWithoutPrintingOrLogging)
     EXPECT_TRUE(table.empty());
 }
 
+// The third row fails to compute (an integer overflow): SQLite has handed out
+// two rows by then, which read as the whole answer.
+TEST_P(RowTableTest, AFailureAfterTheFirstRowsIsAFailedRead)
+{
+    BookTable table;
+    QString code, text;
+    const bool loaded = table.Query(QStringLiteral("select *, case when BookID = 3 then abs(-9223372036854775807 - 1) "
+                                                   "else 0 end from book order by BookID"),
+                                    &code, &text);
+    EXPECT_FALSE(loaded) << Names(table).join(',').toStdString();
+    EXPECT_FALSE(text.isEmpty());
+}
+
 TEST_P(RowTableTest, TableNameMustBeAPlainName)
 {
     BookTable table;
