@@ -633,13 +633,6 @@ TurnDone PutTurnInPlace(AccountManager& accounts, const ComputedTurn& turn, cons
     return done;
 }
 
-TurnDone TurnAccounts(AccountManager& accounts, std::map<int32_t, AccountRead>& reads, const SettlementPrices* prices,
-                      const std::vector<DayTrade>& unstored, int32_t today, TakenUp* start)
-{
-    const ComputedTurn turn = ComputeTurn(accounts, reads, prices, unstored, today, start != nullptr);
-    return PutTurnInPlace(accounts, turn, prices, today, start);
-}
-
 // The computed turn stored from its copy, with the claim of the day for the
 // accounts it settled and the stamps of those it took as the day's, in one
 // transaction; put in place only once stored. Otherwise the settled days,
@@ -740,14 +733,24 @@ bool StoreStartTurn(DatabaseManager& db, AccountManager& accounts, std::map<int3
     return false;
 }
 
-// The start's turn where the day tables could not be made: put in place and
-// saved as the lines are.
-void TurnWithoutDayTables(AccountManager& accounts, std::map<int32_t, AccountRead>& reads,
-                          const SettlementPrices* prices, const std::vector<DayTrade>& unstored, TakenUp& takenUp)
+// A turn where the day tables could not be made (no claims, no stamps): its
+// lines stored from the copy, put in place only once stored. False when the
+// store failed: the desk holds what it held.
+bool StoreTurnWithoutDayTables(AccountManager& accounts, const ComputedTurn& turn, const SettlementPrices* prices,
+                               int32_t today, TakenUp* start)
 {
-    const TurnDone done = TurnAccounts(accounts, reads, prices, unstored, GetToday(), &takenUp);
-    if (!done.settled.empty() || !unstored.empty())
-        SaveLocalFundsAndPositions();
+    // Lines that stand as stored are not written again.
+    for (const auto& item : turn.accounts) {
+        const AccountTurn& plan = item.second.plan;
+        if (plan.road != TurnRoad::Settle && plan.earlier.empty() && plan.later.empty())
+            NoteLinesStoredOn(*turn.lines, item.first);
+    }
+    if (SaveTurnedLines(*turn.lines) != TakenUpDayStore::Stored) {
+        LOG_WARN("The settlement of the day of %d was not stored: the lines stay as they were, the day owed", today);
+        return false;
+    }
+    PutTurnInPlace(accounts, turn, prices, today, start, true);
+    return true;
 }
 
 // The records of the day a statement reads; false when it failed.
@@ -996,9 +999,12 @@ int RestoreSimulatedDay()
     // lines or the rows: one not stored leaves both as they were.
     TakenUp takenUp;
     const bool keepsDays = dayTablesUsable.load();
-    const bool stored = !notRead.isEmpty() || !keepsDays
-                        || StoreStartTurn(*db, *accounts, reads, prices.get(), unstored, takenUp, madeAgain,
-                                          notRead);
+    const bool stored =
+        !notRead.isEmpty()
+        || (keepsDays ? StoreStartTurn(*db, *accounts, reads, prices.get(), unstored, takenUp, madeAgain, notRead)
+                      : StoreTurnWithoutDayTables(*accounts,
+                                                  ComputeTurn(*accounts, reads, prices.get(), unstored, today, !madeAgain),
+                                                  prices.get(), today, &takenUp));
     if (!notRead.isEmpty() || !stored) {
         // Nothing below runs on what was not read or stored; the start is
         // made again once the database answers.
@@ -1028,8 +1034,6 @@ int RestoreSimulatedDay()
     if (keepsDays) {
         Exec(*db, QStringLiteral("delete from sim_day_line where TradeDate<?"), {today});
         Exec(*db, QStringLiteral("delete from sim_late_line where TradeDate<?"), {today});
-    } else {
-        TurnWithoutDayTables(*accounts, reads, prices.get(), unstored, takenUp);
     }
     int filed = 0;
     for (const Order& order : orders) {
@@ -1274,7 +1278,6 @@ bool TakeUpNewTradingDay(int32_t today)
     // meanwhile is read again in the next round; a store that fails leaves
     // the desk as it was and the day owed, to be tried again.
     bool turned = false;
-    bool saveAfter = false;
     for (size_t round = 0; round <= ids.size(); ++round) {
         if (round > 0) {
             // Read again: another workstation stored meanwhile.
@@ -1286,9 +1289,7 @@ bool TakeUpNewTradingDay(int32_t today)
         }
         const ComputedTurn turn = ComputeTurn(*accounts, reads, &prices, unstored, today, false);
         if (!dayTablesUsable.load()) {
-            PutTurnInPlace(*accounts, turn, &prices, today, nullptr);
-            saveAfter = true;  // once the turn is over: no save runs within one
-            turned = true;
+            turned = StoreTurnWithoutDayTables(*accounts, turn, &prices, today, nullptr);
             break;
         }
         const TakenUpDayStore stored = StoreTurn(*accounts, turn, &prices, today);
@@ -1299,8 +1300,6 @@ bool TakeUpNewTradingDay(int32_t today)
         if (stored == TakenUpDayStore::Failed)
             break;
     }
-    if (saveAfter)
-        SaveLocalFundsAndPositions();
     if (!turned) {
         runningDay.store(day);
         int32_t owedNow = owedDay.load();

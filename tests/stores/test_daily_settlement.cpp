@@ -27,6 +27,7 @@
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TradingHours.h"
+#include "support/FailingReads.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SessionFaults.h"
@@ -2611,6 +2612,80 @@ TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
 
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt"), "1.00|1020000.00");
+}
+
+// Without the day tables the day's turn is stored as the lines are, from the
+// copy, and put in place only once stored. Day 1 buys 1 IF at 3,400 (122,400
+// taken), settled at 3,500; a start on day 2 whose fund line's write fails
+// keeps day 1 as loaded (期初权益 1,000,000, 可用 877,600), the start owed
+// and said; made again: 30,000 settled, 期初权益 1,030,000, 126,000 taken at
+// 3,500, 可用 904,000. Day 2 settles at 3,600; the running desk's take-up of
+// day 3 fails the same way and keeps day 2; taken up again: 1,060,000, 129,600
+// taken, 可用 930,400. Before, each turn stood in memory over rows of the day
+// before, and the start and the take-up said nothing.
+TEST_P(DailySettlement, WithoutTheDayTablesATurnWhoseStoreFailsLeavesTheDeskAsItWas)
+{
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const char* table : {"sim_running_day", "sim_day_line"}) {
+        ASSERT_TRUE(query.exec(QStringLiteral("drop table %1").arg(QLatin1String(table))))
+            << query.lastError().text().toStdString();
+        ASSERT_TRUE(query.exec(QStringLiteral("create view %1 as select 1 as Account").arg(QLatin1String(table))))
+            << query.lastError().text().toStdString();
+    }
+    ASSERT_TRUE(rates.LoadMargins(kThursday));
+    ScriptedDialogs dialogs;  // each start says the tables it could not make
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    const QString fundRow = QStringLiteral("select BalanceBeginPerDay, FundAvail from fund_account_fut_opt "
+                                           "where Account=10001");
+    ASSERT_EQ(RowsOf(fundRow), "1000000.00|877600.00");
+
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, kAccount, QString());
+    const auto held = [&] { return AccountLines::FundOf(desk, kAccount, AT_Futures); };
+    const Fund loaded = held();
+    ASSERT_NEAR(loaded.Balance, 1000000.0, 0.005);
+    ASSERT_NEAR(loaded.Available, 877600.0, 0.005);
+    const QStringList friday{QStringLiteral("20210604交易日未能接续")};
+    const int fridayBefore = Said(friday);
+    {
+        TestDb::FailingReads away({QStringLiteral("update fund_account_fut_opt")});
+        RestoreSimulatedDay();
+        EXPECT_GE(away.Failed(), 1);
+    }
+    EXPECT_TRUE(SimulatedDayOwed());
+    ExpectFund(held(), loaded.InitialEquity, loaded.Balance, loaded.DynamicEquity, loaded.Margin, loaded.Available,
+               "the start's store failed: as loaded");
+    EXPECT_EQ(RowsOf(fundRow), "1000000.00|877600.00");
+    EXPECT_EQ(Said(friday), fridayBefore + 1);
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_FALSE(SimulatedDayOwed());
+    ExpectFund(held(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "the start made again");
+    EXPECT_EQ(RowsOf(fundRow), "1030000.00|904000.00");
+    DeskDay::Instance().Start();
+
+    Close(kFriday, 3600.0);
+    SetToday(kMonday);
+    const QStringList monday{QStringLiteral("20210607交易日未能接续")};
+    const int mondayBefore = Said(monday);
+    {
+        TestDb::FailingReads away({QStringLiteral("update fund_account_fut_opt")});
+        DeskDay::Instance().Check();
+        EXPECT_GE(away.Failed(), 1);
+    }
+    EXPECT_TRUE(SimulatedDayOwed());
+    ExpectFund(held(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "the take-up's store failed");
+    EXPECT_EQ(RowsOf(fundRow), "1030000.00|904000.00");
+    EXPECT_EQ(Said(monday), mondayBefore + 1);
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_FALSE(SimulatedDayOwed());
+    ExpectFund(held(), 1060000.0, 1060000.0, 1060000.0, 129600.0, 930400.0, "taken up again");
+    EXPECT_EQ(RowsOf(fundRow), "1060000.00|930400.00");
 }
 
 // A fill the counter has not answered outlives its day, whoever's it is: the
