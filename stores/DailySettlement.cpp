@@ -625,6 +625,9 @@ SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
                                    close.isNull() ? std::nan("") : close.toDouble(), price))
             prices.emplace(instrument, price);
     }
+    // Rows that failed after the first ones are no whole answer.
+    if (query.lastError().isValid())
+        whole = false;
 }
 
 SettlementPrices::SettlementPrices(int32_t day, std::unordered_map<INSTRUMENT, double> prices)

@@ -11,7 +11,9 @@
 #include "stores/SimulatedExchange.h"
 #include "stores/TradeAmounts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <map>
 #include <set>
 #include <vector>
@@ -27,26 +29,81 @@ struct LateRound
     bool stored = false;  // something was settled and saved
     int settledHere = 0;
     std::set<int32_t> readAsStored;
+    // Another workstation stored first: the round's accounts still behind
+    // are settled again from what is read now.
+    std::vector<int32_t> again;
 };
 
-// Stores a late settlement with its claims: of each account settled in full
-// its settled day and the lines it booked, of one settled only in part the
-// lines it booked.
-LateRound StoreLateSettlement(DatabaseManager& db, AccountManager& accounts, size_t rounds,
-                              const std::map<int32_t, PendingClaim>& claims, const std::vector<int32_t>& settled)
+// The round's settlement, computed on a copy of the accounts it settles.
+struct LateTurn
+{
+    std::unique_ptr<AccountManager> lines;
+    std::vector<int32_t> accounts;    // copied into lines: those with earlier contracts to settle
+    std::vector<int32_t> settledAll;  // settled in full
+    std::map<int32_t, PendingClaim> claims;
+};
+
+// Stores the copy with its claims (of each account settled in full its
+// settled day and the lines it booked, of one settled only in part the lines
+// it booked) in one transaction, and puts it in place only once stored. An
+// account another workstation settled first is read as stored; a store that
+// fails leaves the desk and what it keeps as they were, the late settlement
+// owed to the next save.
+LateRound StoreLateTurn(DatabaseManager& db, AccountManager& accounts, const LateTurn& turn, int32_t settledDay)
 {
     LateRound done;
-    done.stored = true;
+    const DayKeeping kept = KeepingOf(turn.accounts);
+    for (int32_t account : turn.settledAll)
+        NoteSettledDay(account, settledDay);
+    TakenUpDayStore stored = TakenUpDayStore::Failed;
     if (!dayTablesUsable.load()) {
-        SaveLocalFundsAndPositions();
-        done.settledHere = static_cast<int>(settled.size());
+        stored = SaveTurnedLines(*turn.lines);
+    } else {
+        for (const auto& claim : turn.claims)
+            KeepClaimPending(claim.first, claim.second);
+        // Claims and stamps of accounts outside the round wait for a save of
+        // their own: the copy holds none of their lines.
+        std::vector<int32_t> others;
+        for (int32_t account : AccountsWaitingToStore())
+            if (std::find(turn.accounts.begin(), turn.accounts.end(), account) == turn.accounts.end())
+                others.push_back(account);
+        const DayKeeping aside = KeepingOf(others);
+        DayKeeping cleared = aside;
+        cleared.claims.clear();
+        cleared.stamps.clear();
+        PutKeepingBack(others, cleared);
+        stored = SaveTurnedLines(*turn.lines);
+        if (stored == TakenUpDayStore::TakenElsewhere)
+            done.readAsStored = ReadTakenElsewhere(db, accounts, nullptr);
+        PutKeepingBack(others, aside);
+    }
+    if (stored != TakenUpDayStore::Stored) {
+        std::vector<int32_t> rest;
+        for (int32_t account : turn.accounts)
+            if (!done.readAsStored.count(account))
+                rest.push_back(account);
+        PutKeepingBack(rest, kept);
+        if (stored == TakenUpDayStore::TakenElsewhere && !done.readAsStored.empty()) {
+            for (int32_t account : turn.accounts)
+                if (SettledDayOf(account) < settledDay)
+                    done.again.push_back(account);
+            return done;
+        }
+        // Failed, or taken elsewhere with nothing to read (the stamps moved
+        // again under the claims): the next save makes it again.
+        lateSettlementOwed.store(true);
+        LOG_WARN("The settlement at the prices of %d, stored after the day was taken up, was not stored: the "
+                 "lines stay as they were, the next save settles them again",
+                 settledDay);
         return done;
     }
-    for (const auto& claim : claims)
-        KeepClaimPending(claim.first, claim.second);
-    done.readAsStored = StoreClaims(db, accounts, rounds, nullptr);
-    for (int32_t account : settled)
-        done.settledHere += done.readAsStored.count(account) ? 0 : 1;
+    for (int32_t account : turn.accounts)
+        accounts.TakeAccountFrom(*turn.lines, account, false);
+    done.stored = true;
+    done.settledHere = static_cast<int>(turn.settledAll.size());
+    for (int32_t account : turn.settledAll)
+        LOG_INFO("Account %d settled at the settlement prices of %d, stored after the day was taken up", account,
+                 settledDay);
     return done;
 }
 
@@ -55,9 +112,9 @@ LateRound StoreLateSettlement(DatabaseManager& db, AccountManager& accounts, siz
 LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const SettlementPrices& prices,
                           const std::set<int32_t>& ids, const std::set<int32_t>* only, int32_t today)
 {
-    std::vector<int32_t> settledAll;
-    std::map<int32_t, PendingClaim> claims;
-    bool moved = false;
+    const std::shared_ptr<void> running = HoldTurn();
+    LateTurn turn;
+    turn.lines = AccountManager::ScratchOf(accounts);
     for (int32_t account : ids) {
         if ((only && !only->count(account)) || SettledDayOf(account) >= prices.Day())
             continue;
@@ -99,34 +156,32 @@ LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const S
         }
         if (!owed)
             continue;
-        if (!settledLines.empty()) {
-            accounts.SettleLate(account, settledLines, settled);
-            moved = true;
-        }
+        if (missing && claim.lines.empty() && settledLines.empty())
+            continue;  // nothing of it settles yet
+        accounts.CopyAccountInto(account, *turn.lines);
+        turn.accounts.push_back(account);
+        if (!settledLines.empty())
+            turn.lines->SettleLate(account, settledLines, settled);
         if (missing) {
             // Booked only once each; the account waits for the rest.
             claim.partly = true;
             if (!claim.lines.empty())
-                claims.emplace(account, claim);
+                turn.claims.emplace(account, claim);
             continue;
         }
-        NoteSettledDay(account, prices.Day());
-        settledAll.push_back(account);
-        claims.emplace(account, claim);
-        double total = 0.0;
-        for (const auto& kind : settled)
-            total += kind.second;
-        LOG_INFO("Account %d settled at the settlement prices of %d, stored after the day was taken up: %.2f booked",
-                 account, prices.Day(), total);
+        turn.settledAll.push_back(account);
+        turn.claims.emplace(account, claim);
     }
-    if (claims.empty() && !moved)
+    if (turn.accounts.empty())
         return LateRound();
-    return StoreLateSettlement(db, accounts, ids.size(), claims, settledAll);
+    return StoreLateTurn(db, accounts, turn, prices.Day());
 }
 
 } // namespace
 
 namespace DayParts {
+
+std::atomic<bool> lateSettlementOwed{false};
 
 int SettleLateLinesOf(const std::set<int32_t>* only)
 {
@@ -136,6 +191,12 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
     if (today == 0 || !db || !accounts || DatabaseIdentity(*db) != runningDatabase)
         return 0;
     const SettlementPrices prices(*db, today);
+    // Prices not read leave an owed settlement owed.
+    if (!prices.Whole())
+        return 0;
+    // Made again below; a store that fails marks it owed again.
+    if (!only)
+        lateSettlementOwed.store(false);
     if (prices.Day() == 0)
         return 0;
     const std::set<int32_t> ids = LocalLineAccounts(*accounts);
@@ -146,11 +207,8 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
     for (size_t pass = 0; pass <= ids.size(); ++pass) {
         const LateRound done = SettleLateRound(*db, *accounts, prices, ids, round, today);
         settledHere += done.settledHere;
-        any = any || done.stored;
-        again.clear();
-        for (int32_t account : done.readAsStored)
-            if (SettledDayOf(account) < prices.Day())
-                again.insert(account);
+        any = any || done.stored || !done.readAsStored.empty();
+        again = std::set<int32_t>(done.again.begin(), done.again.end());
         if (again.empty())
             break;
         round = &again;
@@ -165,6 +223,11 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
 int SettleLateLines()
 {
     return SettleLateLinesOf(nullptr);
+}
+
+bool LateSettlementOwed()
+{
+    return lateSettlementOwed.load();
 }
 
 void StorePendingClaims()

@@ -511,25 +511,36 @@ std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, siz
             LOG_WARN("The settlement of the running lines was not stored: the next save claims it again");
         if (stored != TakenUpDayStore::TakenElsewhere)
             break;
-        bool reloaded = false;
-        for (const auto& claim : PendingClaims()) {
-            if (!ClaimStoredElsewhere(db, claim.first, claim.second)
-                || !ReloadTakenUpAccount(db, accounts, claim.first, claim.second.day, takenUp))
-                continue;
-            readAsStored.insert(claim.first);
-            reloaded = true;
-        }
-        // Accounts this desk only stamped, settled elsewhere since it read them.
-        for (const auto& behind : TakeStampsBehind()) {
-            if (!ReloadTakenUpAccount(db, accounts, behind.first, behind.second, takenUp))
-                continue;
-            readAsStored.insert(behind.first);
-            reloaded = true;
-        }
-        if (!reloaded)
+        const std::set<int32_t> reloaded = ReadTakenElsewhere(db, accounts, takenUp);
+        readAsStored.insert(reloaded.begin(), reloaded.end());
+        if (reloaded.empty())
             break;  // the stamps moved under the claims again: they wait for the next save
     }
     return readAsStored;
+}
+
+std::set<int32_t> ReadTakenElsewhere(DatabaseManager& db, AccountManager& accounts, TakenUp* takenUp)
+{
+    std::set<int32_t> readAsStored;
+    for (const auto& claim : PendingClaims()) {
+        if (!ClaimStoredElsewhere(db, claim.first, claim.second)
+            || !ReloadTakenUpAccount(db, accounts, claim.first, claim.second.day, takenUp))
+            continue;
+        readAsStored.insert(claim.first);
+    }
+    // Accounts this desk only stamped, settled elsewhere since it read them.
+    for (const auto& behind : TakeStampsBehind()) {
+        if (!ReloadTakenUpAccount(db, accounts, behind.first, behind.second, takenUp))
+            continue;
+        readAsStored.insert(behind.first);
+    }
+    return readAsStored;
+}
+
+std::shared_ptr<void> HoldTurn()
+{
+    ++turnsRunning;
+    return std::shared_ptr<void>(nullptr, [](void*) { --turnsRunning; });
 }
 
 // Says a working order that ended with its trading day, with what it released.

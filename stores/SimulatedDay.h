@@ -140,6 +140,9 @@ void SetOwedDayTakenUpHook(std::function<void(int32_t day)> hook);
 // first is read as that one stored it. GUI thread. The number of accounts
 // settled here.
 int SettleLateLines();
+// A late settlement whose store failed: nothing of it stands on the desk, and
+// the next save makes it again before it stores the lines.
+bool LateSettlementOwed();
 // Stores the lines with the settlements' claims still pending: the accounts
 // another workstation stored a claimed settlement of first, or settled since
 // this desk stamped them, are read as it stored them (and shown), and the

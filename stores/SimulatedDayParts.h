@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -122,12 +123,20 @@ StoreRead<std::vector<KeptFill>> ReadKeptFills(DatabaseManager& db, const QStrin
 // stored are read as stored, the rest claimed again. A store that fails keeps
 // the claims for the next save. The accounts read as stored.
 std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, size_t rounds, TakenUp* takenUp);
+// After a store found a pending claim stored by another workstation first, or
+// an account it stamped settled there since: those accounts read as stored.
+std::set<int32_t> ReadTakenElsewhere(DatabaseManager& db, AccountManager& accounts, TakenUp* takenUp);
+// Held while a turn's copy of the lines exists: the book takes no order,
+// cancel or fill until it is put in place or dropped.
+std::shared_ptr<void> HoldTurn();
 
 // The late settlement of the running day's accounts (only: those of them, or
 // all when null). An account another workstation settled first in part is
 // read as stored and settled again from there: its lines that still wait for
 // this desk's settlement.
 int SettleLateLinesOf(const std::set<int32_t>* only);
+// A late settlement whose store failed: the next save makes it again.
+extern std::atomic<bool> lateSettlementOwed;
 
 // False once the start found a day table it could not make: the day's
 // records can never be stored then, and a group that wrote them would fail

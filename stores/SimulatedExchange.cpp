@@ -1757,6 +1757,12 @@ void SaveLocalFundsAndPositions()
     // Lines a start could not take up are never stored over the stored ones.
     if (SimulatedDayOwed() && (TakeUpOwedTradingDay() || SimulatedDayOwed()))
         return;
+    // Nor are lines stored over a late settlement owed: it is made again first.
+    if (LateSettlementOwed()) {
+        SettleLateLines();
+        if (LateSettlementOwed())
+            return;
+    }
     // A settlement whose store failed is stored only under its claim.
     if (!PendingClaims().empty()) {
         StorePendingClaims();

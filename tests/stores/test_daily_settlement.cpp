@@ -2080,6 +2080,37 @@ TEST_P(DailySettlement, ASettlementPriceArrivingLateSettlesTheDayOnce)
     ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a restart on day 2");
 }
 
+// The same late price whose store fails (the fund line's write refused): the
+// desk shows nothing of it (期初权益 1,000,000, margin 249,120, 可用 786,880 as
+// before), settles nothing in memory and owes it; the next save makes it
+// again and stores it, with the figures above, once. Before, the desk showed
+// the settlement while the rows held none of it.
+TEST_P(DailySettlement, ALateSettlementWhoseStoreFailsShowsNothingAndIsMadeAgainAtTheNextSave)
+{
+    ASSERT_NO_FATAL_FAILURE(DayTwoWithoutASettlementPrice());
+    Close(kThursday, 3500.0);
+    const QString fundRow = QStringLiteral("select BalanceBeginPerDay, BalanceClosePerDay, MarginOccupied from "
+                                           "fund_account_fut_opt where Account=10001");
+    const std::string before = RowsOf(fundRow);
+    {
+        TestDb::FailingReads away({QStringLiteral("update fund_account_fut_opt")});
+        DeskDay::Instance().AnnounceClosesStored(kThursday);
+        EXPECT_GE(away.Failed(), 1);
+    }
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1036000.0, 249120.0, 786880.0, "the late store failed");
+    EXPECT_EQ(SettledDayOf(kAccount), 0);
+    EXPECT_TRUE(LateSettlementOwed());
+    EXPECT_EQ(RowsOf(fundRow), before);
+
+    SaveLocalFundsAndPositions();
+    EXPECT_FALSE(LateSettlementOwed());
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "the next save");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+    EXPECT_EQ(RowsOf(fundRow), "1030000.00|1030000.00|252720.00");
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "said again");
+}
+
 // The price stored while no desk runs: the next start settles day 1's
 // contract as above, once.
 TEST_P(DailySettlement, ASettlementPriceStoredWhileNoDeskRanSettlesAtTheNextStartOnce)
@@ -2262,6 +2293,40 @@ TEST_P(DailySettlement, AFailedStartKeepsItsClaimForTheNextSave)
 TEST_P(DailySettlement, AFailedLateSettlementKeepsItsClaimForTheNextSave)
 {
     AFailedStoreKeepsItsClaim(FailedStore::LateSettlement);
+}
+
+// 10001 and 10002 each hold an IF bought at 3,400 on day 1 and take day 2 up
+// without a settlement price. The price (3,500) is stored; the other
+// workstation settles 10001 late first (and buys a second IF there, as
+// above). This desk's store meets that claim: 10001 is read as the other
+// stored it, and 10002 is settled here in the round after: (3,500 - 3,400) x
+// 300 = 30,000, 期初权益 3,030,000, 1,050,000 taken at rate 1, 可用
+// 1,980,000.
+TEST_P(DailySettlement, ALateSettlementThatMeetsAnotherWorkstationsClaimSettlesTheOtherAccountsStill)
+{
+    ASSERT_NO_FATAL_FAILURE(BuyAnIfInBothAccounts());
+    DeskDay::Instance().Start();
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    ASSERT_EQ(SettledDayOf(kOtherAccount), 0);
+    Close(kThursday, 3500.0);
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(OthersLateSettlement()));
+
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "10001 as the other stored it");
+    const Fund other = AccountLines::FundOf(accounts, kOtherAccount, AT_Futures);
+    ExpectFund(other, 3030000.0, 3030000.0, 3030000.0, 1050000.0, 1980000.0, "10002 settled here");
+    EXPECT_EQ(SettledDayOf(kOtherAccount), kThursday);
+    EXPECT_FALSE(LateSettlementOwed());
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10002"),
+              "3030000.00|1050000.00|1980000.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|252720.00|783280.00");
 }
 
 TEST_P(DailySettlement, ALateSettlementStoredByAnotherWorkstationIsReadNotBookedAgain)
