@@ -644,6 +644,25 @@ TurnDone PutTurnInPlace(AccountManager& accounts, const ComputedTurn& turn, cons
     return done;
 }
 
+// The copy's lines stored with the claims and stamps of its accounts `ids`.
+// Those of accounts outside it (a former user's) wait for a save of their
+// own: one found stored elsewhere must not fail the turn's store at every try.
+TakenUpDayStore SaveCopyAlone(AccountManager& copy, const std::vector<int32_t>& ids)
+{
+    std::vector<int32_t> others;
+    for (int32_t account : AccountsWaitingToStore())
+        if (std::find(ids.begin(), ids.end(), account) == ids.end())
+            others.push_back(account);
+    const DayKeeping aside = KeepingOf(others);
+    DayKeeping cleared = aside;
+    cleared.claims.clear();
+    cleared.stamps.clear();
+    PutKeepingBack(others, cleared);
+    const TakenUpDayStore stored = SaveTurnedLines(copy);
+    PutKeepingBack(others, aside);
+    return stored;
+}
+
 // The computed turn stored from its copy, with the claim of the day for the
 // accounts it settled and the stamps of those it took as the day's, in one
 // transaction; put in place only once stored. Otherwise the settled days,
@@ -677,20 +696,7 @@ TakenUpDayStore StoreTurn(AccountManager& accounts, const ComputedTurn& turn, co
         if (plan.road != TurnRoad::Settle && plan.earlier.empty() && plan.later.empty())
             NoteLinesStoredOn(*turn.lines, item.first);
     }
-    // Claims and stamps of accounts outside the turn (a former user's) wait
-    // for a save of their own: one found stored elsewhere must not fail the
-    // turn's store at every try.
-    std::vector<int32_t> others;
-    for (int32_t account : AccountsWaitingToStore())
-        if (std::find(ids.begin(), ids.end(), account) == ids.end())
-            others.push_back(account);
-    const DayKeeping aside = KeepingOf(others);
-    DayKeeping cleared = aside;
-    cleared.claims.clear();
-    cleared.stamps.clear();
-    PutKeepingBack(others, cleared);
-    const TakenUpDayStore stored = SaveTurnedLines(*turn.lines);
-    PutKeepingBack(others, aside);
+    const TakenUpDayStore stored = SaveCopyAlone(*turn.lines, ids);
     if (stored != TakenUpDayStore::Stored) {
         PutKeepingBack(ids, kept);
         if (stored == TakenUpDayStore::Failed)
@@ -748,15 +754,23 @@ bool StoreStartTurn(DatabaseManager& db, AccountManager& accounts, std::map<int3
 // lines stored from the copy, put in place only once stored. False when the
 // store failed: the desk holds what it held.
 bool StoreTurnWithoutDayTables(AccountManager& accounts, const ComputedTurn& turn, const SettlementPrices* prices,
-                               int32_t today, TakenUp* start)
+                               int32_t today, TakenUp* start, bool unstoredFills)
 {
     // Lines that stand as stored are not written again.
+    bool settles = unstoredFills;
+    std::vector<int32_t> ids;
     for (const auto& item : turn.accounts) {
         const AccountTurn& plan = item.second.plan;
+        ids.push_back(item.first);
+        settles = settles || plan.road == TurnRoad::Settle;
         if (plan.road != TurnRoad::Settle && plan.earlier.empty() && plan.later.empty())
             NoteLinesStoredOn(*turn.lines, item.first);
     }
-    if (SaveTurnedLines(*turn.lines) != TakenUpDayStore::Stored) {
+    if (!settles) {
+        PutTurnInPlace(accounts, turn, prices, today, start);
+        return true;
+    }
+    if (SaveCopyAlone(*turn.lines, ids) != TakenUpDayStore::Stored) {
         LOG_WARN("The settlement of the day of %d was not stored: the lines stay as they were, the day owed", today);
         return false;
     }
@@ -930,7 +944,8 @@ int RestoreSimulatedDay()
     runningDatabase = DatabaseIdentity(*db);
     const QStringList failed = AddDayTables(*db);
     dayTablesUsable.store(failed.isEmpty());
-    if (!failed.isEmpty())
+    // Said once a run: an owed start made again meets the same tables.
+    if (!failed.isEmpty() && !madeAgain)
         TellDayTablesFailed(failed);
     Flush();  // nothing of this run waits behind the restore
     const int32_t today = startDay;
@@ -1015,7 +1030,7 @@ int RestoreSimulatedDay()
         || (keepsDays ? StoreStartTurn(*db, *accounts, reads, prices.get(), unstored, takenUp, madeAgain, notRead)
                       : StoreTurnWithoutDayTables(*accounts,
                                                   ComputeTurn(*accounts, reads, prices.get(), unstored, today, !madeAgain),
-                                                  prices.get(), today, &takenUp));
+                                                  prices.get(), today, &takenUp, !unstored.empty()));
     if (!notRead.isEmpty() || !stored) {
         // Nothing below runs on what was not read or stored; the start is
         // made again once the database answers.
@@ -1300,7 +1315,7 @@ bool TakeUpNewTradingDay(int32_t today)
         }
         const ComputedTurn turn = ComputeTurn(*accounts, reads, &prices, unstored, today, false);
         if (!dayTablesUsable.load()) {
-            turned = StoreTurnWithoutDayTables(*accounts, turn, &prices, today, nullptr);
+            turned = StoreTurnWithoutDayTables(*accounts, turn, &prices, today, nullptr, !unstored.empty());
             break;
         }
         const TakenUpDayStore stored = StoreTurn(*accounts, turn, &prices, today);

@@ -2698,8 +2698,8 @@ TEST_P(DailySettlement, WithoutTheDayTablesATurnWhoseStoreFailsLeavesTheDeskAsIt
             << query.lastError().text().toStdString();
     }
     ASSERT_TRUE(rates.LoadMargins(kThursday));
-    ScriptedDialogs dialogs;  // each start says the tables it could not make
-    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+    ScriptedDialogs dialogs;  // each start says the tables it could not make, an owed one made again not
+    dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
     RestoreSimulatedDay();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Close(kThursday, 3500.0);
