@@ -381,7 +381,7 @@ double DeskVolatility(const QString& tradeId, int date)
     return TradeOnDay::DeskMarketParams(trade, date, source, previousClose).volatility;
 }
 
-RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row)
+RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row, bool boughtOnly)
 {
     RecountedCloseOut out;
     OptionStructureRow structure;
@@ -396,6 +396,19 @@ RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row)
         out.read = read;
         out.why = QStringLiteral("无期权参数");
         return out;
+    }
+    // The side first: a sold trade is not valued.
+    {
+        Trade_OTC trade;
+        QStringList notices;
+        if (TradeOnDay::Read(row.TradeID, leg, row.TerminationDate.toInt(), trade, notices) ==
+            ObservedState::StoredState::Unread) {
+            out.read = false;
+            return out;
+        }
+        out.direction = trade.direction > 0 ? 1 : -1;
+        if (boughtOnly && out.direction < 0)
+            return out;
     }
     double price = 0;
     int direction = -1;
@@ -418,7 +431,7 @@ RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row)
         LOG_WARN("recount of %s: %s", row.SettlementID.toUtf8().constData(), notice.toUtf8().constData());
     const double quantity = Number(row.TerminationQty);
     const double unit = UnitValue(price, LegUnderlying(leg));
-    out.direction = direction;
+    out.direction = direction > 0 ? 1 : -1;
     out.value = quantity * unit;
     out.pl = quantity * (direction > 0 ? 1.0 : -1.0) * (unit - structure.OptionValuePerShare);
     out.valued = std::isfinite(out.pl) && std::isfinite(out.value);

@@ -93,17 +93,19 @@ QString CloseOutWindowRefusal(const QString& tradeId);
 // A stored close-out counted again now, from its own date, underlying price,
 // volatility and quantity, on the road and with the sign of a close-out made
 // today: `pl` its 了结损益, `value` the closed part's value, `direction` the
-// trade's side (above 0 bought). Nothing is said on screen.
+// trade's side. boughtOnly: a sold trade is left unvalued. Nothing is said on
+// screen; the read of the trade's state may correct its observation rows as
+// any valuation's does (the caller may roll them back).
 struct RecountedCloseOut
 {
     bool valued = false;
     bool read = true;  // false: a statement failed, nothing is known
-    int direction = 0;
+    int direction = 0;  // 1 bought, -1 sold, 0 unknown (its leg not read)
     double pl = std::nan("");
     double value = std::nan("");
     QString why;  // when not valued
 };
-RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row);
+RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row, bool boughtOnly = false);
 
 // Writes the row and the revision line of the close-out in one transaction,
 // telling the user the outcome. The row's settlement number was handed out

@@ -90,10 +90,15 @@ StoredSign ReadStoredSign(double stored, double counted, double margin)
 {
     if (!std::isfinite(stored) || !std::isfinite(counted) || !(margin >= 0))
         return StoredSign::Unsure;
-    // Near both, both figures are within the margin of 0: nothing to change.
-    if (Near(stored, counted, margin))
+    const bool tradesSide = Near(stored, counted, margin);
+    const bool sellersSide = Near(stored, -counted, margin);
+    if (tradesSide != sellersSide)
+        return tradesSide ? StoredSign::TradesSide : StoredSign::SellersSide;
+    // Near both: a figure within the margin of 0, whose sign the count cannot
+    // tell, unless both are within a cent of it.
+    if (tradesSide && std::fabs(stored) <= 0.01 && std::fabs(counted) <= 0.01)
         return StoredSign::TradesSide;
-    return Near(stored, -counted, margin) ? StoredSign::SellersSide : StoredSign::Unsure;
+    return StoredSign::Unsure;
 }
 
 double Margin(double closedValue)
@@ -120,14 +125,21 @@ Outcome CarryOver()
     if (!rows.Query(QStringLiteral("select * from termination_info where TerminationPL is not null;")))
         return outcome;
     for (const TerminationInfoRow& row : rows) {
-        const RecountedCloseOut count = RecountCloseOut(row);
+        // Counted as a close-out is, but nothing of the read stays: a
+        // valuation's read may correct the trade's observation rows.
+        if (!db->Transaction()) {
+            BeginFailed(*db, kWhat);
+            return outcome;
+        }
+        const RecountedCloseOut count = RecountCloseOut(row, true);
+        db->Rollback();
         if (!count.read) {
             LOG_ERROR("close-out signs: %s could not be read, the carry-over stops and runs again at the next login",
                       row.SettlementID.toUtf8().constData());
             return outcome;
         }
         // A sold trade's figure had the same sign under both rules.
-        if (count.valued && count.direction <= 0)
+        if (count.direction < 0)
             continue;
         const QString figure = FormatThousands(row.TerminationPL, 2);
         if (!count.valued) {
@@ -146,6 +158,7 @@ Outcome CarryOver()
             case Change::Stored:
                 outcome.carried << QStringLiteral("%1：%2 → %3")
                                        .arg(Named(row), figure, FormatThousands(-row.TerminationPL, 2));
+                LOG_WARN("close-out sign carried over: %s", outcome.carried.back().toUtf8().constData());
                 break;
             case Change::TakenElsewhere:
                 break;
@@ -161,8 +174,6 @@ Outcome CarryOver()
                          .arg(outcome.unsure.size());
     if (!db->Exec(mark.InsertSql()))
         return outcome;
-    for (const QString& line : outcome.carried)
-        LOG_WARN("close-out sign carried over: %s", line.toUtf8().constData());
     for (const QString& line : outcome.unsure)
         LOG_WARN("close-out sign left as stored: %s", line.toUtf8().constData());
     outcome.done = true;
@@ -171,15 +182,20 @@ Outcome CarryOver()
 
 void Tell(const Outcome& outcome)
 {
-    if (outcome.carried.isEmpty() && outcome.unsure.isEmpty())
+    // Rows left are listed once the carry-over ran through; rows turned are
+    // said as they are turned.
+    const QStringList unsure = outcome.done ? outcome.unsure : QStringList();
+    if (outcome.carried.isEmpty() && unsure.isEmpty())
         return;
     QStringList text;
     if (!outcome.carried.isEmpty())
         text << QStringLiteral("以下买入交易的了结损益原按卖方计，已改按交易方向计：") << outcome.carried;
-    if (!outcome.unsure.isEmpty()) {
+    if (!outcome.done)
+        text << QStringLiteral("数据库读写失败，其余了结损益下次登录时继续核对");
+    if (!unsure.isEmpty()) {
         if (!text.isEmpty())
             text << QString();
-        text << QStringLiteral("以下买入交易的了结损益无法判定按何方计，保持原值，请核对：") << outcome.unsure;
+        text << QStringLiteral("以下了结损益无法判定是否按卖方计，保持原值，请核对：") << unsure;
     }
     Dialogs::Information(nullptr, QStringLiteral("提示："), text.join(QLatin1Char('\n')));
 }

@@ -14,9 +14,9 @@ namespace CloseOutSigns {
 
 enum class StoredSign
 {
-    TradesSide,   // the figure counted now (or both figures within the margin of 0)
+    TradesSide,   // the figure counted now (or both within a cent of 0)
     SellersSide,  // the figure counted now with the other sign
-    Unsure,       // neither
+    Unsure,       // neither, or both (a figure within the margin of 0)
 };
 
 // `stored` the row's 了结损益, `counted` the same close-out counted now,
@@ -40,7 +40,8 @@ struct Outcome
 // A failed statement stops it unmarked, to be run again.
 Outcome CarryOver();
 
-// The outcome on screen once, when it changed or left any row.
+// The outcome on screen: the rows turned, and once the carry-over ran
+// through, those left to check by hand.
 void Tell(const Outcome& outcome);
 
 // After every login, once the login's reads are in: CarryOver and Tell.

@@ -525,8 +525,11 @@ TEST(CloseOutSigns, AStoredFigureIsReadAgainstItsCount)
         {"the_sellers_sign_on_other_inputs", -1350, 1500, 230.01, StoredSign::SellersSide},
         {"neither", 7, 1500, 230.01, StoredSign::Unsure},
         {"past_the_margin", -1800, 1500, 230.01, StoredSign::Unsure},
-        // Both within the margin of 0: either sign is the same figure.
-        {"near_nothing", 0.5, -0.3, 1, StoredSign::TradesSide},
+        // Within the margin of 0 the sign cannot be told: 1,000 units of a
+        // premium 100 worth 101 count +1,000, margin 2,020.01.
+        {"a_gain_within_the_margin", -1000, 1000, 2020.01, StoredSign::Unsure},
+        {"near_nothing", 0.5, -0.3, 1, StoredSign::Unsure},
+        {"within_a_cent", 0.004, -0.003, 1, StoredSign::TradesSide},
         {"exact_without_margin", 1500, 1500, 0, StoredSign::TradesSide},
         {"unknown_figure", std::nan(""), 1500, 230.01, StoredSign::Unsure},
         {"no_count", 1500, std::nan(""), 230.01, StoredSign::Unsure},
@@ -581,6 +584,9 @@ TEST_P(CloseOut, BoughtTradesRowsStoredWithTheSellersSignAreCarriedOverOnce)
         const CloseOutSigns::Outcome failed = CloseOutSigns::CarryOver();
         EXPECT_FALSE(failed.done);
         EXPECT_GE(away.Failed(), 1);
+        ScriptedDialogs nothingSaid;
+        CloseOutSigns::Tell(failed);
+        EXPECT_TRUE(nothingSaid.Seen().empty());
     }
     EXPECT_EQ(plOf(QStringLiteral("SettlementID = 'TS_OLD'")), -1500.0);
     EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision where RevisionCode = 'C1007'")),
@@ -615,7 +621,7 @@ TEST_P(CloseOut, BoughtTradesRowsStoredWithTheSellersSignAreCarriedOverOnce)
         EXPECT_EQ(dialogs.Seen()[0].text,
                   QStringLiteral("以下买入交易的了结损益原按卖方计，已改按交易方向计：\n"
                                  "TS_OLD（T1）：-1,500.00 → 1,500.00\n\n"
-                                 "以下买入交易的了结损益无法判定按何方计，保持原值，请核对：\n"
+                                 "以下了结损益无法判定是否按卖方计，保持原值，请核对：\n"
                                  "TS_ODD（T1）：7.00（现按交易方向计为1,500.00）"));
     }
 
