@@ -34,11 +34,13 @@ struct LateRound
     std::vector<int32_t> again;
 };
 
-// The round's settlement, computed on a copy of the accounts it settles.
+// The round's settlement, computed on a copy of the desk's accounts: all of
+// them, so that the store writes what waits of each with its lines, as a save
+// would.
 struct LateTurn
 {
     std::unique_ptr<AccountManager> lines;
-    std::vector<int32_t> accounts;    // copied into lines: those with earlier contracts to settle
+    std::vector<int32_t> accounts;    // copied into lines
     std::vector<int32_t> settledAll;  // settled in full
     std::map<int32_t, PendingClaim> claims;
 };
@@ -55,28 +57,14 @@ LateRound StoreLateTurn(DatabaseManager& db, AccountManager& accounts, const Lat
     const DayKeeping kept = KeepingOf(turn.accounts);
     for (int32_t account : turn.settledAll)
         NoteSettledDay(account, settledDay);
-    TakenUpDayStore stored = TakenUpDayStore::Failed;
-    if (!dayTablesUsable.load()) {
-        stored = SaveTurnedLines(*turn.lines);
-    } else {
+    if (dayTablesUsable.load())
         for (const auto& claim : turn.claims)
             KeepClaimPending(claim.first, claim.second);
-        // Claims and stamps of accounts outside the round wait for a save of
-        // their own: the copy holds none of their lines.
-        std::vector<int32_t> others;
-        for (int32_t account : AccountsWaitingToStore())
-            if (std::find(turn.accounts.begin(), turn.accounts.end(), account) == turn.accounts.end())
-                others.push_back(account);
-        const DayKeeping aside = KeepingOf(others);
-        DayKeeping cleared = aside;
-        cleared.claims.clear();
-        cleared.stamps.clear();
-        PutKeepingBack(others, cleared);
-        stored = SaveTurnedLines(*turn.lines);
-        if (stored == TakenUpDayStore::TakenElsewhere)
-            done.readAsStored = ReadTakenElsewhere(db, accounts, nullptr);
-        PutKeepingBack(others, aside);
-    }
+    // Accounts read as stored while only the round's claims are pending: a
+    // former user's is never read onto the desk.
+    const TakenUpDayStore stored = SaveCopyAlone(*turn.lines, turn.accounts, [&] {
+        done.readAsStored = ReadTakenElsewhere(db, accounts, nullptr);
+    });
     if (stored != TakenUpDayStore::Stored) {
         std::vector<int32_t> rest;
         for (int32_t account : turn.accounts)
@@ -112,14 +100,19 @@ LateRound StoreLateTurn(DatabaseManager& db, AccountManager& accounts, const Lat
 LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const SettlementPrices& prices,
                           const std::set<int32_t>& ids, const std::set<int32_t>* only, int32_t today)
 {
-    const std::shared_ptr<void> running = HoldTurn();
+    // What each account settles, from the desk's lines.
+    struct Settling
+    {
+        int32_t account;
+        std::vector<LineCostDelta> lines;
+        std::map<uint8_t, double> booked;
+    };
+    std::vector<Settling> settling;
     LateTurn turn;
-    turn.lines = AccountManager::ScratchOf(accounts);
     for (int32_t account : ids) {
         if ((only && !only->count(account)) || SettledDayOf(account) >= prices.Day())
             continue;
-        std::vector<LineCostDelta> settledLines;
-        std::map<uint8_t, double> settled;
+        Settling one{account, {}, {}};
         PendingClaim claim;
         claim.day = today;
         claim.settledDay = prices.Day();
@@ -133,47 +126,51 @@ LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const S
                 continue;
             owed = true;
             double price = 0.0;
-            LineToSettle settling;
-            settling.isLong = IsLongSlot(line.slot);
-            settling.quantity = earlier;
-            settling.multiplier = line.multiplier;
-            settling.cost = line.cost - line.todayCost;
+            LineToSettle settle;
+            settle.isLong = IsLongSlot(line.slot);
+            settle.quantity = earlier;
+            settle.multiplier = line.multiplier;
+            settle.cost = line.cost - line.todayCost;
             double booked = 0.0;
-            if (!prices.Find(line.instrument, price) || !SettleFuturesLine(settling, price, booked)) {
+            if (!prices.Find(line.instrument, price) || !SettleFuturesLine(settle, price, booked)) {
                 missing = true;
                 continue;
             }
             // A line the take-up settled stands at the price already: it books nothing.
-            settled[line.fundKind] += booked;
+            one.booked[line.fundKind] += booked;
             if (std::abs(booked) >= 0.005)
                 claim.lines.emplace(line.instrument, line.slot);
-            line.cost = settling.cost + line.todayCost;
+            line.cost = settle.cost + line.todayCost;
             const double margin = CalcMargin(account, line.instrument, earlier, price);
             if (margin >= 0.0)
                 line.margin = margin + line.todayMargin;
             line.price = price;  // where a line no price of today reached stands
-            settledLines.push_back(line);
+            one.lines.push_back(line);
         }
         if (!owed)
             continue;
-        if (missing && claim.lines.empty() && settledLines.empty())
-            continue;  // nothing of it settles yet
-        accounts.CopyAccountInto(account, *turn.lines);
-        turn.accounts.push_back(account);
-        if (!settledLines.empty())
-            turn.lines->SettleLate(account, settledLines, settled);
         if (missing) {
             // Booked only once each; the account waits for the rest.
             claim.partly = true;
             if (!claim.lines.empty())
                 turn.claims.emplace(account, claim);
-            continue;
+        } else {
+            turn.settledAll.push_back(account);
+            turn.claims.emplace(account, claim);
         }
-        turn.settledAll.push_back(account);
-        turn.claims.emplace(account, claim);
+        if (!one.lines.empty())
+            settling.push_back(std::move(one));
     }
-    if (turn.accounts.empty())
+    if (settling.empty() && turn.claims.empty())
         return LateRound();
+    const std::shared_ptr<void> running = HoldTurn();
+    turn.lines = AccountManager::ScratchOf(accounts);
+    for (int32_t account : ids) {
+        accounts.CopyAccountInto(account, *turn.lines);
+        turn.accounts.push_back(account);
+    }
+    for (const Settling& one : settling)
+        turn.lines->SettleLate(one.account, one.lines, one.booked);
     return StoreLateTurn(db, accounts, turn, prices.Day());
 }
 
@@ -190,6 +187,12 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
     AccountManager* accounts = AccountManager::Instance();
     if (today == 0 || !db || !accounts || DatabaseIdentity(*db) != runningDatabase)
         return 0;
+    // A turn storing meanwhile (a box's event loop within its store): its
+    // copy would put back what this one stored. Made again at the next save.
+    if (SimulatedTurnRunning()) {
+        lateSettlementOwed.store(true);
+        return 0;
+    }
     const SettlementPrices prices(*db, today);
     // Prices not read leave an owed settlement owed.
     if (!prices.Whole())
@@ -213,6 +216,10 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
             break;
         round = &again;
     }
+    // Still behind after every pass (claims moving under each store): the
+    // next save makes it again.
+    if (!again.empty())
+        lateSettlementOwed.store(true);
     if (any)
         ShowLocalLines();
     return settledHere;

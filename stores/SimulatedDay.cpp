@@ -537,6 +537,25 @@ std::set<int32_t> ReadTakenElsewhere(DatabaseManager& db, AccountManager& accoun
     return readAsStored;
 }
 
+TakenUpDayStore SaveCopyAlone(AccountManager& copy, const std::vector<int32_t>& ids,
+                              const std::function<void()>& whileTakenElsewhere)
+{
+    std::vector<int32_t> others;
+    for (int32_t account : AccountsWaitingToStore())
+        if (std::find(ids.begin(), ids.end(), account) == ids.end())
+            others.push_back(account);
+    const DayKeeping aside = KeepingOf(others);
+    DayKeeping cleared = aside;
+    cleared.claims.clear();
+    cleared.stamps.clear();
+    PutKeepingBack(others, cleared);
+    const TakenUpDayStore stored = SaveTurnedLines(copy);
+    if (stored == TakenUpDayStore::TakenElsewhere && whileTakenElsewhere)
+        whileTakenElsewhere();
+    PutKeepingBack(others, aside);
+    return stored;
+}
+
 std::shared_ptr<void> HoldTurn()
 {
     ++turnsRunning;
@@ -642,25 +661,6 @@ TurnDone PutTurnInPlace(AccountManager& accounts, const ComputedTurn& turn, cons
                  static_cast<int>(done.settled.size()), today, prices->Day());
     }
     return done;
-}
-
-// The copy's lines stored with the claims and stamps of its accounts `ids`.
-// Those of accounts outside it (a former user's) wait for a save of their
-// own: one found stored elsewhere must not fail the turn's store at every try.
-TakenUpDayStore SaveCopyAlone(AccountManager& copy, const std::vector<int32_t>& ids)
-{
-    std::vector<int32_t> others;
-    for (int32_t account : AccountsWaitingToStore())
-        if (std::find(ids.begin(), ids.end(), account) == ids.end())
-            others.push_back(account);
-    const DayKeeping aside = KeepingOf(others);
-    DayKeeping cleared = aside;
-    cleared.claims.clear();
-    cleared.stamps.clear();
-    PutKeepingBack(others, cleared);
-    const TakenUpDayStore stored = SaveTurnedLines(copy);
-    PutKeepingBack(others, aside);
-    return stored;
 }
 
 // The computed turn stored from its copy, with the claim of the day for the
@@ -1150,6 +1150,7 @@ void DropWaitingDayRecordsForTests()
     runningDay.store(0);
     owedDay.store(0);
     startOwed.store(0);
+    lateSettlementOwed.store(false);
     notReadSaid.store(0);
     runningDatabase.clear();
 }
@@ -1225,13 +1226,15 @@ bool TakeUpNewTradingDay(int32_t today)
         return false;
     }
     DatabaseManager* db = OpenDatabase();
-    if (!db) {
+    // A turn storing meanwhile (a box's event loop within its store) would be
+    // undone by it, or undo this one: the day waits for it to end.
+    if (!db || turnsRunning.load() > 0) {
         // Settled in memory alone, the day would never be stored settled:
         // it waits for the database.
         int32_t owed = owedDay.load();
         while (owed < today && !owedDay.compare_exchange_weak(owed, today)) {
         }
-        LOG_WARN("The day of %d is not taken up yet: no open database", today);
+        LOG_WARN("The day of %d is not taken up yet: %s", today, db ? "a turn is storing" : "no open database");
         RetryOwedDayLater();
         return false;
     }

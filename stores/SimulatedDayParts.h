@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -126,6 +127,13 @@ std::set<int32_t> StoreClaims(DatabaseManager& db, AccountManager& accounts, siz
 // After a store found a pending claim stored by another workstation first, or
 // an account it stamped settled there since: those accounts read as stored.
 std::set<int32_t> ReadTakenElsewhere(DatabaseManager& db, AccountManager& accounts, TakenUp* takenUp);
+// The copy's lines stored with the claims and stamps of its accounts `ids`
+// (SaveTurnedLines). Those of accounts outside it (a former user's) wait for
+// a save of their own: one found stored elsewhere must not fail the turn's
+// store at every try. whileTakenElsewhere runs when the store met another
+// workstation's claim, before they are put back.
+TakenUpDayStore SaveCopyAlone(AccountManager& copy, const std::vector<int32_t>& ids,
+                              const std::function<void()>& whileTakenElsewhere = {});
 // Held while a turn's copy of the lines exists: the book takes no order,
 // cancel or fill until it is put in place or dropped.
 std::shared_ptr<void> HoldTurn();
