@@ -2111,6 +2111,44 @@ TEST_P(DailySettlement, ALateSettlementWhoseStoreFailsShowsNothingAndIsMadeAgain
     ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "said again");
 }
 
+// The late store writes what waits of every account with its lines: 10002
+// holds nothing of day 1 and buys an IF at 3,500 on day 2 whose save fails
+// (its fill's record and its line wait). The late price of day 1 settles
+// 10001 only; its store takes 10002's waiting fill with 10002's line, not the
+// record alone.
+TEST_P(DailySettlement, ALateStoreWritesAnotherAccountsWaitingFillWithItsLine)
+{
+    Fund other;
+    other.Account = kOtherAccount;
+    other.AccountType = AT_Futures;
+    other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
+    ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    Order waiting = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
+    waiting.Account = kOtherAccount;
+    MockSubmitOrder(waiting);
+    ASSERT_EQ(waiting.Status, OS_Reported);
+    {
+        TestDb::FailingStatement fault(1);
+        MockOrderSuccess(waiting);
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_EQ(RowsOf("select count(*) from position_fut_opt where Account='10002'"), "0.00");
+
+    Close(kThursday, 3500.0);
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay from fund_account_fut_opt where Account=10001"), "1030000.00");
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"), "1.00");
+    EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt where Account='10002'"), "1.00|1050000.00")
+        << "the fill's line with its record";
+}
+
 // The price stored while no desk runs: the next start settles day 1's
 // contract as above, once.
 TEST_P(DailySettlement, ASettlementPriceStoredWhileNoDeskRanSettlesAtTheNextStartOnce)
