@@ -189,6 +189,19 @@ TEST(CloseOutChecks, WholeQuantityIsStoredAsAnInteger)
 
 class CloseOut : public producttest::TradeDb
 {
+protected:
+    // T4: T1's leg sold (交易 卖), its premium 10.00 a unit; the close of
+    // 20240702 is 12.
+    void SoldTwinClosingAt12()
+    {
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier select 'T4', ParamName, ParamValue "
+                                            "from option_structure_tier where TradeID = 'T1' and ParamName <> '交易'")));
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('T4', '交易', '卖')")));
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('T4','10.0000','','','','香草',"
+                                            "'','0.0000','0.0000','50000.00','0.50',0.2500)")));
+        TodaysFixing::SetCloseSource(
+            [](std::int64_t, std::int32_t date) { return date == 20240702 ? 12.0 : std::nan(""); });
+    }
 };
 
 TEST_P(CloseOut, PartOfATradeIsRecordedWithItsRevisionLine)
@@ -473,13 +486,7 @@ TEST_P(CloseOut, TheWholeRestOnTheStartDayBooks105sCountToTheYuan)
 
 TEST_P(CloseOut, BoughtAndSoldCountTheirValueAsTheBooksDo)
 {
-    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier select 'T4', ParamName, ParamValue from "
-                                        "option_structure_tier where TradeID = 'T1' and ParamName <> '交易'")));
-    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('T4', '交易', '卖')")));
-    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('T4','10.0000','','','','香草','',"
-                                        "'0.0000','0.0000','50000.00','0.50',0.2500)")));
-    TodaysFixing::SetCloseSource(
-        [](std::int64_t, std::int32_t date) { return date == 20240702 ? 12.0 : std::nan(""); });
+    ASSERT_NO_FATAL_FAILURE(SoldTwinClosingAt12());
     const struct
     {
         const char* trade;
@@ -545,13 +552,7 @@ TEST(CloseOutSigns, AStoredFigureIsReadAgainstItsCount)
 // neither count (7) and a T4 figure the rule never changed stay as stored.
 TEST_P(CloseOut, BoughtTradesRowsStoredWithTheSellersSignAreCarriedOverOnce)
 {
-    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier select 'T4', ParamName, ParamValue from "
-                                        "option_structure_tier where TradeID = 'T1' and ParamName <> '交易'")));
-    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure_tier values ('T4', '交易', '卖')")));
-    ASSERT_TRUE(db->Exec(QStringLiteral("insert into option_structure values ('T4','10.0000','','','','香草','',"
-                                        "'0.0000','0.0000','50000.00','0.50',0.2500)")));
-    TodaysFixing::SetCloseSource(
-        [](std::int64_t, std::int32_t date) { return date == 20240702 ? 12.0 : std::nan(""); });
+    ASSERT_NO_FATAL_FAILURE(SoldTwinClosingAt12());
     for (const char* trade : {"T1", "T4"}) {
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok);

@@ -2688,10 +2688,8 @@ TEST_P(DailySettlement, ALineSettledLateByAnotherWorkstationIsReadNotBookedAgain
     EXPECT_EQ(RowsOf(fundRow), settled) << "after a restart";
 }
 
-// Day tables that cannot be made (a view holds each name) are said at the
-// start, each with the database's reason; the run goes on without them and a
-// fill still stores its lines.
-TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
+// A view holds the names of two day tables, so that a start cannot make them.
+static void DayTablesHeldByViews()
 {
     QSqlQuery query(GetDatabase()->Connection());
     for (const char* table : {"sim_running_day", "sim_day_line"}) {
@@ -2700,6 +2698,14 @@ TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
         ASSERT_TRUE(query.exec(QStringLiteral("create view %1 as select 1 as Account").arg(QLatin1String(table))))
             << query.lastError().text().toStdString();
     }
+}
+
+// Day tables that cannot be made (a view holds each name) are said at the
+// start, each with the database's reason; the run goes on without them and a
+// fill still stores its lines.
+TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(DayTablesHeldByViews());
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
     RestoreSimulatedDay();
@@ -2728,13 +2734,7 @@ TEST_P(DailySettlement, DayTablesThatCannotBeMadeAreSaidAtTheStart)
 // before, and the start and the take-up said nothing.
 TEST_P(DailySettlement, WithoutTheDayTablesATurnWhoseStoreFailsLeavesTheDeskAsItWas)
 {
-    QSqlQuery query(GetDatabase()->Connection());
-    for (const char* table : {"sim_running_day", "sim_day_line"}) {
-        ASSERT_TRUE(query.exec(QStringLiteral("drop table %1").arg(QLatin1String(table))))
-            << query.lastError().text().toStdString();
-        ASSERT_TRUE(query.exec(QStringLiteral("create view %1 as select 1 as Account").arg(QLatin1String(table))))
-            << query.lastError().text().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(DayTablesHeldByViews());
     ASSERT_TRUE(rates.LoadMargins(kThursday));
     ScriptedDialogs dialogs;  // each start says the tables it could not make, an owed one made again not
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
