@@ -311,6 +311,20 @@ void RecordingClient::OnMessage(const MessageHeader& header, const char* payload
     changed.notify_all();
 }
 
+std::vector<Tick> TicksOf(const RecordingClient& client, INSTRUMENT instrument)
+{
+    std::vector<Tick> ticks;
+    for (const Received& r : client.OfKind(4, 0)) {
+        Tick tick;
+        if (r.payload.size() != static_cast<int>(sizeof tick))
+            continue;
+        std::memcpy(&tick, r.payload.constData(), sizeof tick);
+        if (tick.Instrument == instrument)
+            ticks.push_back(tick);
+    }
+    return ticks;
+}
+
 void RecordingClient::OnConnected()
 {
     ++connectedCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/records/TradingRecords.h"
 #include "net/FragmentAssembler.h"
 #include "net/MessageClient.h"
 
@@ -179,6 +180,9 @@ private:
     std::atomic<int> sentCount{0};
     std::atomic<int> lastFailure{0};
 };
+
+// The ticks of the instrument the client has received, in order.
+std::vector<Tick> TicksOf(const RecordingClient& client, INSTRUMENT instrument);
 
 // Connects client to peer and waits until both ends are up.
 bool Link(ScriptedPeer& peer, RecordingClient& client);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace NetTest;
 
@@ -68,18 +69,11 @@ double StoredClose(const QString& file, const char* code, const QDate& day)
 // The last tick pushed to the client for the instrument, false without one.
 bool LastTick(RecordingClient& client, int64_t instrument, Tick* out)
 {
-    bool found = false;
-    for (const Received& r : client.OfKind(4, 0)) {
-        Tick tick;
-        if (r.payload.size() != static_cast<int>(sizeof tick))
-            continue;
-        std::memcpy(&tick, r.payload.constData(), sizeof tick);
-        if (tick.Instrument == instrument) {
-            *out = tick;
-            found = true;
-        }
-    }
-    return found;
+    const std::vector<Tick> ticks = TicksOf(client, instrument);
+    if (ticks.empty())
+        return false;
+    *out = ticks.back();
+    return true;
 }
 
 } // namespace
@@ -104,9 +98,18 @@ TEST(DeskFeedDay, AServerLeftRunningTicksFromThePreviousDaysClose)
 
     std::unique_ptr<RecordingClient> client = desk.Connect();
     ASSERT_TRUE(client);
+    // Each tick of both in after the feed's second that pushed them: the
+    // feed pushes every instrument the server was asked for (earlier cases'
+    // too), and one still on its way would be taken for a later second's.
+    const auto ticksIn = [&](size_t futures, size_t indexes) {
+        return WaitUntil([&] {
+            return TicksOf(*client, future->instrument).size() >= futures &&
+                   TicksOf(*client, index->instrument).size() >= indexes;
+        });
+    };
     for (int64_t instrument : {future->instrument, index->instrument})
         ASSERT_TRUE(client->PushMessageInQueue(4, 1, sizeof instrument, &instrument));
-    ASSERT_TRUE(WaitUntil([&] { return client->OfKind(4, 0).size() >= 2; }));
+    ASSERT_TRUE(ticksIn(1, 1));
     Tick tick;
     ASSERT_TRUE(LastTick(*client, future->instrument, &tick));
     const double day0Close = tick.PreClose;
@@ -116,6 +119,7 @@ TEST(DeskFeedDay, AServerLeftRunningTicksFromThePreviousDaysClose)
     feedOptions.marketDays = true;
     DeskFeed feed(desk.Server(), feedOptions);
     feed.Second(ClockDateTime());
+    ASSERT_TRUE(ticksIn(2, 2));
     clock.At(kDay1, Ms(15, 0, 1));
     feed.Second(ClockDateTime());
     const double futureClose = StoredClose(desk.DataFile(), future->code, kDate1);
@@ -128,9 +132,8 @@ TEST(DeskFeedDay, AServerLeftRunningTicksFromThePreviousDaysClose)
     clock.At(kDay2, Ms(0, 0, 1));
     feed.Second(ClockDateTime());
     clock.At(kDay2, Ms(9, 30, 1));
-    const size_t before = client->OfKind(4, 0).size();
     feed.Second(ClockDateTime());
-    ASSERT_TRUE(WaitUntil([&] { return client->OfKind(4, 0).size() >= before + 2; }));
+    ASSERT_TRUE(ticksIn(3, 3)) << "day 2's first";
     ASSERT_TRUE(LastTick(*client, future->instrument, &tick));
     EXPECT_EQ(tick.PreClose, futureClose);
     EXPECT_EQ(tick.PreSettle, futureClose) << "a future settles at its close";

@@ -30,20 +30,6 @@ bool Subscribe(RecordingClient& client, INSTRUMENT instrument)
     return client.PushMessageInQueue(4, 1, sizeof instrument, &instrument);
 }
 
-std::vector<Tick> TicksOf(RecordingClient& client, INSTRUMENT instrument)
-{
-    std::vector<Tick> ticks;
-    for (const auto& message : client.OfKind(4, 0)) {
-        Tick tick;
-        if (message.payload.size() != static_cast<int>(sizeof tick))
-            continue;
-        std::memcpy(&tick, message.payload.constData(), sizeof tick);
-        if (tick.Instrument == instrument)
-            ticks.push_back(tick);
-    }
-    return ticks;
-}
-
 TEST(DeskTicks, SubscriptionAnswersOneDemoTick)
 {
     DeskFixture desk;
