@@ -109,9 +109,11 @@ void PanelTick::Subscribe(INSTRUMENT id)
 {
     if (id == 0)
         return;
-    SubscribeTick(id);
+    // Listening first: the server may answer on the link's thread before the
+    // request returns, and after the close that answer is the only tick.
     if (GUIPriceUpdator* updator = GetPriceUpdator())
         updator->Register(id, this);
+    SubscribeTick(id);
 }
 
 void PanelTick::SlotUpdatePrice(Tick tick)

@@ -118,8 +118,10 @@ TEST(DeskFeedDay, AServerLeftRunningTicksFromThePreviousDaysClose)
     feedOptions.tickFeed = true;
     feedOptions.marketDays = true;
     DeskFeed feed(desk.Server(), feedOptions);
+    // The clock runs: the day's last second of trading again, however long the set-up took.
+    clock.At(kDay1, Ms(14, 59, 58));
     feed.Second(ClockDateTime());
-    ASSERT_TRUE(ticksIn(2, 2));
+    ASSERT_TRUE(ticksIn(2, 2)) << "day 1's last";
     clock.At(kDay1, Ms(15, 0, 1));
     feed.Second(ClockDateTime());
     const double futureClose = StoredClose(desk.DataFile(), future->code, kDate1);

@@ -4,6 +4,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "net/ApplicationOTC_Client.h"
 #include "net/ClientFacade.h"
 #include "stores/AccountManager.h"
 #include "stores/OrderStore.h"
@@ -32,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace ClientTest;
 using namespace TradingTest;
@@ -260,6 +263,38 @@ TEST_F(DeskRoad, ServerTickAndReplayedTickReachTheBoard)
     ASSERT_TRUE(PumpUntil([&] { return Cell(board->Table(), 0, 6) == "7.01"; }));
     EXPECT_EQ(board->Table()->item(0, 2)->background().color(), QColor(Qt::white));
     EXPECT_EQ(Cell(board->Table(), 0, 19), "MAN");
+}
+
+// The server may answer a subscription on the link's thread before the call
+// that sent it returns (a busy interface thread): after the close that answer
+// is the only tick there is, so it must find the board listening. Here the
+// subscription returns only once its answer has passed the link's handler.
+TEST_F(DeskRoad, ASubscriptionAnsweredAtOnceReachesTheBoard)
+{
+    struct RealSubscriberBack
+    {
+        ~RealSubscriberBack()
+        {
+            InstallTickSubscriber([](int64_t instrument) {
+                ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+                return app ? app->Subscribe(instrument) : 0;
+            });
+        }
+    } back;
+    InstallTickSubscriber([this](int64_t instrument) {
+        ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+        const int sent = app ? app->Subscribe(instrument) : 0;
+        Tick tick;
+        NetTest::WaitUntil([&] { return ticks.Get(instrument, tick); });
+        // The price updator is called right after the tick store, on that thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return sent;
+    });
+    PanelTick* board = window->Board();
+    board->CodeEdit()->setText("600000");
+    board->on_pushButton_register_clicked();
+    ASSERT_TRUE(PumpUntil([&] { return board->RowOf(kStock) == 0; })) << "the answer reaches the board";
+    EXPECT_EQ(Cell(board->Table(), 0, 6), "6.63");
 }
 
 // Account 10001 holds 2 long IF2106 at a cost of 3,500.0 (multiplier 300,

@@ -92,9 +92,10 @@ void PanelCombOrder::RegisterPrices()
         if (!check || check->checkState() != Qt::Checked || !code)
             continue;
         const INSTRUMENT id = GetInstrumentId(code->text().toLatin1().constData());
-        SubscribeTick(id);
+        // Listening first: the answer may come before the request returns.
         if (updator)
             updator->Register(id, this);
+        SubscribeTick(id);
     }
 }
 
