@@ -290,6 +290,8 @@ TEST_F(DeskRoad, ASubscriptionAnsweredAtOnceReachesTheBoard)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return sent;
     });
+    Tick before;
+    ASSERT_FALSE(ticks.Get(kStock, before)) << "the answer is the first tick of 600000";
     PanelTick* board = window->Board();
     board->CodeEdit()->setText("600000");
     board->on_pushButton_register_clicked();
