@@ -184,15 +184,19 @@ protected:
         ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
     }
     Fund Futures() { return AccountLines::FundOf(accounts, kAccount, AT_Futures); }
-    // 10002 beside 10001 (3,000,000, no margin rate there: rate 1), each
-    // buying an IF at 3,400.
-    void BuyAnIfInBothAccounts()
+    // 10002 beside 10001: a futures line of 3,000,000 (no margin rate there: rate 1).
+    void AddTheOtherAccount()
     {
         Fund other;
         other.Account = kOtherAccount;
         other.AccountType = AT_Futures;
         other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
         ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
+    }
+    // 10002 beside 10001, each buying an IF at 3,400.
+    void BuyAnIfInBothAccounts()
+    {
+        ASSERT_NO_FATAL_FAILURE(AddTheOtherAccount());
         RestoreSimulatedDay();
         Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
         Order second = IfOrder(Side_Buy, OF_Open, 3400.0, 1);
@@ -2118,11 +2122,7 @@ TEST_P(DailySettlement, ALateSettlementWhoseStoreFailsShowsNothingAndIsMadeAgain
 // record alone.
 TEST_P(DailySettlement, ALateStoreWritesAnotherAccountsWaitingFillWithItsLine)
 {
-    Fund other;
-    other.Account = kOtherAccount;
-    other.AccountType = AT_Futures;
-    other.InitialEquity = other.Balance = other.Available = other.DynamicEquity = 3000000.0;
-    ASSERT_TRUE(accounts.LocalAccounts().AddFund(other));
+    ASSERT_NO_FATAL_FAILURE(AddTheOtherAccount());
     RestoreSimulatedDay();
     DeskDay::Instance().Start();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
