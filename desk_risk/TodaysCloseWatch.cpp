@@ -3,6 +3,7 @@
 #include "desk_risk/HedgeManager_OTC.h"
 #include "net/DispatchTargets.h"
 #include "pricing/evaluation/TodaysFixing.h"
+#include "stores/SimulatedDay.h"
 #include "stores/TickStore.h"
 
 #include <mutex>
@@ -87,6 +88,10 @@ QString UnreadLinesText()
 
 QString FixingState(std::initializer_list<const HedgeManager_OTC*> managers)
 {
+    // The lines stand on what the login loaded, not on the day: nothing they
+    // show is the day's until the start is made.
+    if (SimulatedStartOwed())
+        return QStringLiteral("启动时的交易日接续尚未完成：估值待接续完成后更新");
     std::set<const HedgeManager_OTC*> counted;
     size_t applied = 0;
     size_t total = 0;

@@ -1,6 +1,7 @@
 #include "stores/FillHours.h"
 
 #include "foundation/PackedDateTime.h"
+#include "stores/DeskDay.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedDay.h"
 #include "stores/TradingHours.h"
@@ -17,6 +18,18 @@ std::atomic<MarketOpenTest> hoursForTests{nullptr};
 QString Clock(int32_t minutes)
 {
     return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool MarketOpen(INSTRUMENT instrument, int32_t date, int32_t ms)
+{
+    const MarketOpenTest open = hoursForTests.load();
+    return open ? open(instrument, date, ms) : TradingHours::Open(instrument, date, ms);
+}
+
+QString ClosedDateText(INSTRUMENT instrument, int32_t date, const QString& act)
+{
+    return QStringLiteral("%1：%2休市（非交易日），不能%3")
+        .arg(QString::fromLatin1(GetSecuCode(instrument)), IntToDate(date).toString(QStringLiteral("yyyy-MM-dd")), act);
 }
 
 QString SessionsText(const TradingHours::Sessions& sessions)
@@ -52,15 +65,20 @@ QString FillRefusal(INSTRUMENT instrument, const PackedDateTime& at)
         return owed;
     const int32_t date = at.GetDate();
     const int32_t ms = at.GetMsOfDay();
-    const MarketOpenTest open = hoursForTests.load();
-    if (open ? open(instrument, date, ms) : TradingHours::Open(instrument, date, ms))
+    if (MarketOpen(instrument, date, ms))
         return QString();
-    const QString code = QString::fromLatin1(GetSecuCode(instrument));
     if (TradingHours::ClosedDay(instrument, date, ms))
-        return QStringLiteral("%1：%2休市（非交易日），不能撮合")
-            .arg(code, IntToDate(date).toString(QStringLiteral("yyyy-MM-dd")));
+        return ClosedDateText(instrument, date, QStringLiteral("撮合"));
     return QStringLiteral("%1：%2不在交易时段（%3），不能撮合")
-        .arg(code, at.TimeString(), SessionsText(TradingHours::Of(instrument)));
+        .arg(QString::fromLatin1(GetSecuCode(instrument)), at.TimeString(), SessionsText(TradingHours::Of(instrument)));
+}
+
+QString ClosedDateRefusal(INSTRUMENT instrument, const PackedDateTime& at)
+{
+    const int32_t date = at.GetDate();
+    if (DeskDay::IsOpenDay(date) || MarketOpen(instrument, date, at.GetMsOfDay()))
+        return QString();
+    return ClosedDateText(instrument, date, QStringLiteral("下单"));
 }
 
 void SetFillHoursForTests(MarketOpenTest open)

@@ -24,6 +24,13 @@ QString FillRefusal(INSTRUMENT instrument, const PackedDateTime& at);
 // none is. `act` names what waits ("撮合", "补充成交"). Any thread.
 QString OwedDayRefusal(const QString& act);
 
+// Why the book takes no new order of the instrument at `at` (the book's
+// clock): its date is closed (a weekend, a holiday) and none of its sessions
+// is open then (a night session running on past midnight is), as an
+// exchange's counter refuses it. Outside the sessions of an open day an
+// order is taken and waits for the market. Empty when it takes it. Any thread.
+QString ClosedDateRefusal(INSTRUMENT instrument, const PackedDateTime& at);
+
 // Why the book takes no order now: the start is owed, and lines a start
 // could not read are no ground to tie funds up on (the start made again
 // reads them as stored, without the order's hold), or a turn of the day is

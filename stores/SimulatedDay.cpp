@@ -1008,6 +1008,12 @@ int RestoreSimulatedDay()
         const AccountTurn turn = PlanAccountTurn(TurnReadOf(read, mine, today));
         settles = settles || turn.road == TurnRoad::Settle || !turn.earlier.empty();
     }
+    // The rates the turn's margins and the day's fees are taken at: lines
+    // settled or filled without them would take every margin at 100 % and
+    // book no fee.
+    FeeMarginStore* rates = FeeMarginStore::Instance();
+    if (notRead.isEmpty() && rates && !rates->TakeUpDay(today))
+        notRead = QStringLiteral("%1的保证金与手续费率").arg(today);
     std::unique_ptr<SettlementPrices> prices;
     if (notRead.isEmpty() && settles) {
         prices.reset(new SettlementPrices(*db, today));
@@ -1118,7 +1124,9 @@ int RestoreSimulatedDay()
     SettleLateLinesOf(&takenUp.withParts);
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
-    if (owedTakenUp)
+    // A start made again after it was owed stands on the clock's day, which
+    // nothing took up while it was owed (the date may have moved on).
+    if (owedTakenUp || madeAgain)
         TellOwedDayTakenUp(startDay, startDay);
     return filed;
 }

@@ -1236,10 +1236,12 @@ void MockSubmitOrder(Order& order)
         Refuse(*handlers, order, refused);
         return;
     }
-    const QString owedStart = OrderRefusalWhileOwed();
-    if (!owedStart.isEmpty()) {
-        LOG_WARN("Order %lld refused: %s", static_cast<long long>(order.OrderId), owedStart.toUtf8().constData());
-        Refuse(*handlers, order, owedStart);
+    QString notNow = OrderRefusalWhileOwed();
+    if (notNow.isEmpty())
+        notNow = ClosedDateRefusal(order.Instrument, PackedDateTime::NowOnToday());
+    if (!notNow.isEmpty()) {
+        LOG_WARN("Order %lld refused: %s", static_cast<long long>(order.OrderId), notNow.toUtf8().constData());
+        Refuse(*handlers, order, notNow);
         return;
     }
     // What the order ties up is checked and taken before it is published, in
@@ -1375,6 +1377,8 @@ QString MockReplaceOrder(ORDER_ID originalId, Order& fresh)
     QString refused = PriceRefusal(*security, fresh);
     if (refused.isEmpty())
         refused = OrderRefusalWhileOwed();  // a replacement is a new order on the same lines
+    if (refused.isEmpty())
+        refused = ClosedDateRefusal(fresh.Instrument, PackedDateTime::NowOnToday());
     if (!refused.isEmpty())
         return refused;
     OrderStore* store = OrderStore::Instance();
@@ -1509,6 +1513,36 @@ void RestTiedUpNow(const Order& order, const SecuInfo& security, Fund& fundDelta
                      positionDeltas);
 }
 
+// An ended order gives back no more than the lines in place hold frozen:
+// lines a login loaded while its start is owed hold none of this run's
+// working orders' funds yet (the start made again ties up only what still
+// works), and a release beyond that would leave them frozen below zero.
+void CapReleaseToHeld(Fund& fundDelta, std::vector<Position1>& positionDeltas)
+{
+    AccountManager* accounts = AccountManager::Instance();
+    if (!accounts)
+        return;
+    AccountMap& lines = accounts->LocalAccounts();
+    const Fund* fund = lines.FindFund(fundDelta.Account, fundDelta.AccountType);
+    const double heldFunds = fund ? std::max(lines.Read(*fund).Frozen, 0.0) : 0.0;
+    const double funds = std::min(-fundDelta.Frozen, heldFunds);
+    if (funds < -fundDelta.Frozen) {
+        fundDelta.Frozen = -funds;
+        fundDelta.Available = funds;
+    }
+    for (Position1& delta : positionDeltas) {
+        TradeAccount* account = lines.Find(delta.Account);
+        const Position1* line = account ? account->FindPosition(delta.Instrument, delta.Slot) : nullptr;
+        const Position1 held = line ? lines.Read(*line) : Position1();
+        const int32_t frozen = std::min(-delta.Frozen, std::max(held.Frozen, 0));
+        if (frozen < -delta.Frozen) {
+            delta.Available -= -delta.Frozen - frozen;
+            delta.Frozen = -frozen;
+        }
+        delta.Unfilled = -std::min(-delta.Unfilled, std::max(held.Unfilled, 0));
+    }
+}
+
 std::vector<ExpiredOrder> ExpireWorkingOrdersBefore(int32_t day, bool giveBack)
 {
     std::vector<std::pair<ORDER_ID, WorkingOrder>> ended;
@@ -1556,8 +1590,10 @@ std::vector<ExpiredOrder> ExpireWorkingOrdersBefore(int32_t day, bool giveBack)
             Negate(fundDelta);
             for (Position1& delta : positionDeltas)
                 Negate(delta);
-            if (giveBack)
+            if (giveBack) {
+                CapReleaseToHeld(fundDelta, positionDeltas);
                 ApplyPartDeltas(*handlers, fundDelta, positionDeltas);
+            }
         }
         Order cancelled = order;
         cancelled.Status = OS_Cancelled;

@@ -135,8 +135,8 @@ struct ExpiredOrder
 // Day orders end with their day: every working order of a trading day before
 // `day` (a night session's order is the next trading day's) is taken off the
 // book and handed on as cancelled (16); with giveBack what its unfilled part
-// tied up is given back (lines reloaded from the day tables hold nothing for
-// it). Any thread.
+// tied up is given back, as far as the lines in place hold it frozen (lines
+// reloaded from the day tables hold nothing for it). Any thread.
 std::vector<ExpiredOrder> ExpireWorkingOrdersBefore(int32_t day, bool giveBack);
 
 // Hands every local fund and position line to the handlers (the windows

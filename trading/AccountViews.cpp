@@ -2,6 +2,7 @@
 
 #include "net/DispatchTargets.h"
 #include "stores/AccountManager.h"
+#include "stores/SimulatedDay.h"
 #include "trading/ViewFormats.h"
 #include "trading/TableColumns.h"
 #include "ui/widgets/TableUtils.h"
@@ -175,8 +176,14 @@ void PanelFund::SlotUpdateFund(const Fund* stored)
         InsertTableRow(table, row, kRight);
     }
     AccountManager* accounts = AccountManager::Instance();
-    WriteRow(table, row,
-             FundRowTexts(fund, accounts ? accounts->ReadDayFigures(fund.Account, fund.AccountType) : FundDayFigures()));
+    QStringList texts =
+        FundRowTexts(fund, accounts ? accounts->ReadDayFigures(fund.Account, fund.AccountType) : FundDayFigures());
+    // Lines a start could not take up are as the login loaded them, not the
+    // day's: their figures wait for the start rather than read as the day's.
+    if (SimulatedStartOwed())
+        for (int column = 2; column < texts.size(); ++column)
+            texts[column] = QStringLiteral("待启动接续");
+    WriteRow(table, row, texts);
     // The set widths hold seven figures; a larger amount widens its column
     // rather than read elided.
     for (int column = 0; column < table->columnCount(); ++column) {

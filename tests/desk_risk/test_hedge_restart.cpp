@@ -10,8 +10,11 @@
 #include "desk_risk/HedgeLine.h"
 #include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
+#include "desk_risk/TodaysCloseWatch.h"
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
+#include "stores/DeskDay.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/OrderStore.h"
@@ -20,6 +23,7 @@
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -190,6 +194,50 @@ TEST_P(HedgeRestart, ALineWaitsWhileTheStartIsOwedAndHedgesOnceItIsMade)
     EXPECT_TRUE(RiskNotices(taken).contains(QStringLiteral("账户10001的600000.SH：交易日接续已完成，自动对冲恢复")));
     manager.SetMonitoring(false);
     DispatchTargets::SetHedgeManager(0, nullptr);
+}
+
+// A login again on Wednesday 20240306 cannot read its start (owed) when the
+// date moves on to Thursday: the desk announces the day, and nothing takes it
+// up while the start is owed. The start made on Thursday, the hedge manager
+// (105) stands on Thursday with it, not on Wednesday deciding nothing all day.
+TEST_P(HedgeRestart, TheManagerTakesUpTheDayOfAStartMadeAfterMidnight)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(hedgetest::StartBookDay(desk, quotes));
+    constexpr int32_t kThursday = 20240307;
+    struct DeskDayRunning
+    {
+        DeskDayRunning() { DeskDay::Instance().Start(); }
+        ~DeskDayRunning()
+        {
+            DeskRisk::InstallHedgeManager(0, nullptr);
+            DeskDay::Instance().ResetForTests();
+        }
+    };
+    RestoreSimulatedDay();
+    DeskDayRunning running;
+    HedgeManager_OTC manager("src", 0);
+    DeskRisk::InstallHedgeManager(0, &manager);
+    ASSERT_EQ(manager.ValuationDate(), kToday);
+    {
+        TestDb::FailingStatement fault(1);
+        RestoreSimulatedDay();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    SetToday(kThursday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(manager.ValuationDate(), kToday) << "nothing taken up while the start is owed";
+    EXPECT_EQ(DeskRisk::FixingState({&manager}), QStringLiteral("启动时的交易日接续尚未完成：估值待接续完成后更新"))
+        << "105's state line";
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(SimulatedRunningDay(), kThursday);
+    EXPECT_EQ(manager.ValuationDate(), kThursday) << "the start's day";
+    EXPECT_TRUE(manager.DayTakenUp());
+    EXPECT_NE(DeskRisk::FixingState({&manager}), QStringLiteral("启动时的交易日接续尚未完成：估值待接续完成后更新"));
 }
 
 // Book 10001 holds H1 on 600000 (line A, given the book's 100,000 shares,

@@ -1147,6 +1147,51 @@ TEST_P(DailySettlement, ADayOrderEndsWithItsDayWhileTheTakeUpsReadFails)
     DayOrdersEndThoughTheTakeUpCannotRun(false);
 }
 
+// Day 1 holds 1 IF bought at 3,400 (122,400 taken) and a buy of 1 at 3,450
+// left working (124,200 frozen). A login again that day loads the
+// lines, and its start's read fails: the lines in place hold nothing of the
+// order's freeze yet (可用 877,600). At midnight the order ends with its day
+// and gives back only what the lines hold frozen: 冻结 0, 可用 877,600 while
+// the start is owed, never -124,200 and 1,001,800. The start made on day 2:
+// 冻结 0, 可用 1,030,000 - 126,000 = 904,000, held and stored.
+TEST_P(DailySettlement, ADayOrderEndingWhileTheStartIsOwedGivesBackOnlyWhatTheLinesHold)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    Order working = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+    ASSERT_NEAR(Futures().Frozen, 124200.0, 0.005);
+
+    accounts.LoadAccountFundsAndPositions(0, kAccount, QString());
+    {
+        TestDb::FailingStatement fault(1);
+        RestoreSimulatedDay();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    ASSERT_NEAR(Futures().Frozen, 0.0, 0.005);
+    ASSERT_NEAR(Futures().Available, 877600.0, 0.005);
+
+    SetToday(kFriday);
+    DeskDay::Instance().Check();
+    QCoreApplication::sendPostedEvents();  // the book's turn after the take-up's
+    Order held;
+    ASSERT_TRUE(orders.CopyOrder(working.OrderId, held));
+    EXPECT_EQ(held.Status, OS_Cancelled) << "ended with its day";
+    EXPECT_NEAR(Futures().Frozen, 0.0, 0.005) << "while the start is owed";
+    EXPECT_NEAR(Futures().Available, 877600.0, 0.005) << "while the start is owed";
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    ASSERT_FALSE(SimulatedStartOwed());
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "the start made on day 2");
+    EXPECT_NEAR(Futures().Frozen, 0.0, 0.005);
+    EXPECT_EQ(RowsOf("select FrozenFund, FundAvail from fund_account_fut_opt where Account=10001"),
+              "0.00|904000.00");
+}
+
 // Day 1 buys 1 IF at 3,400; its settlement price 3,500. A start on day 2
 // whose read fails leaves the start owed: an order then is refused and says
 // so (the start made again reads the stored lines, without its hold). Once
@@ -2032,6 +2077,61 @@ TEST_P(DailySettlement, AStartWhoseStatementFailsChangesNothingAndIsMadeAgain)
 TEST_P(DailySettlement, AStartWhoseLinkDropsChangesNothingAndIsMadeAgain)
 {
     StartWithAFailingStatement(TestDb::FailingStatement::Kind::ServerAway);
+}
+
+// Day 1 buys 1 IF at 3,400 (122,400 taken), settled at 3,500. Friday's login
+// could not read the margin and fee rates (their first read failed): the
+// start reads them among its reads, so it is owed. It stores nothing at the
+// 100 % a missing rate stands for (3,500 x 300 = 1,050,000, 可用 -20,000),
+// the lines stay as loaded, and nothing fills. Once the rates read, the
+// start is made: 期初权益 1,030,000, 3,500 x 300 x 12 % = 126,000 taken,
+// 可用 904,000, held and stored.
+TEST_P(DailySettlement, AStartWhoseRatesFailStoresNoFullMarginAndFillsNothing)
+{
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    const QString stored = StoredDayRows();
+    const std::string day1 = RowsOf(stored);
+    ASSERT_EQ(day1, "1000000.00|1000000.00|122400.00|877600.00|1.00|1020000.00|122400.00|20210603.00");
+
+    SetToday(kFriday);
+    start.Restart();
+    OrderStore deskOrders;
+    AccountManager desk{QString(), false};
+    desk.LoadAccountFundsAndPositions(0, kAccount, QString());
+    const Fund loaded = AccountLines::FundOf(desk, kAccount, AT_Futures);
+    FeeMarginStore unread;
+    {
+        // The rates away, the start's own reads going through.
+        TestDb::FailingReads away({QStringLiteral("info_margin"), QStringLiteral("info_fee")});
+        EXPECT_FALSE(unread.Load());
+        ASSERT_TRUE(unread.Owed());
+        RestoreSimulatedDay();
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), loaded.InitialEquity, loaded.Balance,
+               loaded.DynamicEquity, loaded.Margin, loaded.Available, "the rates unread: as loaded");
+    EXPECT_NEAR(loaded.Available, 877600.0, 0.005);
+    EXPECT_EQ(RowsOf(stored), day1) << "nothing stored at 100 %";
+    std::vector<QString> said;
+    ExchangeHandlers telling;
+    telling.orderError = [&said](const TradeError& error) { said.push_back(FromLocal8(error.ErrorText)); };
+    InstallExchangeHandlers(telling);
+    Order order = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
+    MockSubmitOrder(order);
+    ResetExchangeHandlers();
+    EXPECT_EQ(order.Status, OS_Invalid) << "an order while the rates are owed";
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_NE(MockOrderSuccess(order), QString()) << "a fill while the rates are owed";
+    EXPECT_EQ(AccountLines::PositionOf(desk, kAccount, kFutures, PS_LongSpeculation).Total, 1);
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    ASSERT_FALSE(SimulatedStartOwed());
+    EXPECT_FALSE(unread.Owed()) << "read by the start";
+    ExpectFund(AccountLines::FundOf(desk, kAccount, AT_Futures), 1030000.0, 1030000.0, 1030000.0, 126000.0,
+               904000.0, "the start made");
+    EXPECT_EQ(RowsOf(stored), "1030000.00|1030000.00|126000.00|904000.00|1.00|1050000.00|126000.00|20210604.00");
 }
 
 // Day 1 buys 1 IF at 3,400 and is marked at 3,480; its settlement price is

@@ -9,7 +9,11 @@
 #include "net/OTCClient.h"
 #include "stores/InstrumentIds.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/SimulatedDay.h"
 #include "stores/SimulatedExchange.h"
+#include "support/InstalledDatabase.h"
+#include "support/SessionFaults.h"
+#include "support/SetClock.h"
 #include "support/LayoutFit.h"
 #include "support/ScriptedDialogs.h"
 #include "trading/AccountViews.h"
@@ -93,6 +97,38 @@ TEST(FundView, EightFigureAmountsReadWhole)
     ASSERT_EQ(panel.Table()->rowCount(), 2);
     EXPECT_EQ(Cell(panel.Table(), 1, 6), "10,000,000.00");
     EXPECT_TRUE(ColumnsCutShort(panel.Table()).isEmpty()) << ColumnsCutShort(panel.Table()).join('\n').toStdString();
+}
+
+// A start whose read failed is owed: the lines in place are as the login
+// loaded them, not the day's, so the futures row's figures say they wait for
+// the start (never 占用保证金 0.00 read as the day's); the start made, they
+// read the day's: 期初权益 2,000,000.00, 占用保证金 0.00.
+TEST(FundView, FiguresWaitWhileTheStartIsOwed)
+{
+    Desk desk;
+    desk.UseRealDispatch();
+    TestDb::InstalledDb db{TestDb::Backend::SQLite, QString(VELK_TEST_DATA_DIR), {}};
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    const SetClock clock(20240314, 10 * 3600 * 1000);
+    RestoreSimulatedDay();
+    {
+        TestDb::FailingStatement fault(1);
+        RestoreSimulatedDay();
+        ASSERT_TRUE(fault.Failed());
+    }
+    ASSERT_TRUE(SimulatedStartOwed());
+    PanelFund panel;
+    PanelFund::SetInstance(&panel);
+    PanelFund::LoadAllFunds(&panel);
+    ASSERT_EQ(panel.Table()->rowCount(), 2);
+    ASSERT_EQ(Cell(panel.Table(), 1, 1), "期货");
+    EXPECT_EQ(Cell(panel.Table(), 1, 0), QString::number(kAccount));
+    for (int column = 2; column < panel.Table()->columnCount(); ++column)
+        EXPECT_EQ(Cell(panel.Table(), 1, column), "待启动接续") << "column " << column;
+
+    EXPECT_TRUE(TakeUpOwedTradingDay());
+    EXPECT_EQ(Cell(panel.Table(), 1, 2), "2,000,000.00");
+    EXPECT_EQ(Cell(panel.Table(), 1, 4), "0.00");
 }
 
 TEST(FundView, UpdatesBeforeTheTargetIsSetReachNoPanel)
