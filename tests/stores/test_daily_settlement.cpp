@@ -224,6 +224,9 @@ protected:
     void UnsavedFillKeptAfterAnotherWorkstation(const UnsavedFill& fill);
     void StartWithAFailingStatement(TestDb::FailingStatement::Kind kind);
     void DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed);
+    // Day 1 on a running desk buys 1 IF at 3,400 (122,400 taken), settled at
+    // 3,500, and leaves a buy of 1 at 3,450 working (124,200 frozen).
+    void LeaveADayOrderWorking(Order& working);
     void ManualDealWhen(const ManualDealCase& row);
 
     // Day 1 fills `bought` IF at 3,400 (stored), then `second` whose save
@@ -1090,15 +1093,22 @@ TEST_P(DailySettlement, AFillOnAnOwedDayIsRefusedAndGoesOnceTheDayIsTakenUp)
 // 877,600), and nothing fills it. Once the day is taken up, day 2 stands as
 // ever (期初权益 1,030,000, 126,000 taken, 可用 904,000, nothing frozen, as
 // stored) and the order stays ended.
-void DailySettlement::DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed)
+void DailySettlement::LeaveADayOrderWorking(Order& working)
 {
     RestoreSimulatedDay();
     DeskDay::Instance().Start();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Close(kThursday, 3500.0);
-    Order working = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
+    working = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
     MockSubmitOrder(working);
     ASSERT_EQ(working.Status, OS_Reported);
+    ASSERT_NEAR(Futures().Frozen, 124200.0, 0.005);
+}
+
+void DailySettlement::DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed)
+{
+    Order working;
+    ASSERT_NO_FATAL_FAILURE(LeaveADayOrderWorking(working));
     ASSERT_NEAR(Futures().Available, 753400.0, 0.005);
     const QStringList expired{QStringLiteral("委托%1（").arg(working.OrderId),
                               QStringLiteral("已随20210603交易日结束失效，释放冻结资金124200.00")};
@@ -1156,14 +1166,8 @@ TEST_P(DailySettlement, ADayOrderEndsWithItsDayWhileTheTakeUpsReadFails)
 // 冻结 0, 可用 1,030,000 - 126,000 = 904,000, held and stored.
 TEST_P(DailySettlement, ADayOrderEndingWhileTheStartIsOwedGivesBackOnlyWhatTheLinesHold)
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Close(kThursday, 3500.0);
-    Order working = IfOrder(Side_Buy, OF_Open, 3450.0, 1);
-    MockSubmitOrder(working);
-    ASSERT_EQ(working.Status, OS_Reported);
-    ASSERT_NEAR(Futures().Frozen, 124200.0, 0.005);
+    Order working;
+    ASSERT_NO_FATAL_FAILURE(LeaveADayOrderWorking(working));
 
     accounts.LoadAccountFundsAndPositions(0, kAccount, QString());
     {

@@ -257,13 +257,22 @@ TEST_F(OrderBookView, FillAllTickedWorkingOrders)
     EXPECT_EQ(desk.PositionOf(kStock, PS_Stock).Total, 200);
 }
 
-// On a closed day the local exchange fills nothing: the ticked order stays
-// working and one box says why, order by order.
+// On a closed day the local exchange fills nothing: the ticked order (taken
+// after Thursday's close, the book taking no new order on the closed date)
+// stays working and one box says why, order by order.
 TEST_F(OrderBookView, FillOnAClosedDaySaysWhyAndLeavesTheOrderWorking)
 {
     SetFillHoursForTests(nullptr);  // the market's own hours
     SetClock saturday(20270102, 10 * 3600 * 1000);
-    const Order a = Submit(kStock, 10.0, 100);
+    const auto takenOnThursday = [this] {
+        SetToday(20261231);
+        MoveClockTo(20261231, 16 * 3600 * 1000);
+        const Order order = Submit(kStock, 10.0, 100);
+        SetToday(20270102);
+        MoveClockTo(20270102, 10 * 3600 * 1000);
+        return order;
+    };
+    const Order a = takenOnThursday();
     view.StatusBox()->setCurrentIndex(0);
     ASSERT_EQ(Ids().size(), 1u);
     Tick(0);
@@ -279,7 +288,7 @@ TEST_F(OrderBookView, FillOnAClosedDaySaysWhyAndLeavesTheOrderWorking)
 
     // Twelve at once: the first ten reasons, then how many more.
     for (int i = 0; i < 11; ++i)
-        Submit(kStock, 10.0, 100);
+        takenOnThursday();
     view.StatusBox()->setCurrentIndex(0);
     ASSERT_EQ(Ids().size(), 12u);
     for (int row = 0; row < 12; ++row)
