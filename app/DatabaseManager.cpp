@@ -145,9 +145,15 @@ QSqlDatabase DatabaseManager::AddConfigured(const QString& connectionName, bool 
         // drop the session's sql_mode that quoted literals rely on. A lost
         // connection is reopened by Reopen, which sets the mode again.
         // Without a timeout an open waits as long as the network lets it.
-        if (kind == kMySql)
-            db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1")
-                                     .arg(interface ? kInterfaceConnectTimeoutS : kWorkerConnectTimeoutS));
+        if (kind == kMySql) {
+            QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1")
+                                  .arg(interface ? kInterfaceConnectTimeoutS : kWorkerConnectTimeoutS);
+            if (interface)
+                options += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%2")
+                               .arg(kInterfaceReadTimeoutS)
+                               .arg(kInterfaceWriteTimeoutS);
+            db.setConnectOptions(options);
+        }
     } else if (kind == kSqlite || kind == kCipher) {
         db.setDatabaseName(sqliteFile);
         if (kind == kCipher)
@@ -312,9 +318,14 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
                         IsReadOnlyStatement(sql.isEmpty() ? query.lastQuery() : sql);
     if (atOnce)
         SetBusyWait(*interfaceSession, 0);
-    const bool ok = RunCounted(query, sql, counted, reopenedHere);
-    if (atOnce)
+    bool ok = RunCounted(query, sql, counted, reopenedHere);
+    if (atOnce) {
         SetBusyWait(*interfaceSession, kInterfaceBusyWaitMs);
+        // Still held: asked once more with the short wait, so that a hold of
+        // a moment does not fail every read until some statement goes through.
+        if (!ok && IsFileHeldError(counted))
+            ok = RunCounted(query, sql, counted, reopenedHere);
+    }
     FollowFileLock(interfaceSession, ok, counted);
     if (error)
         *error = counted;

@@ -36,8 +36,9 @@ bool IsServerDatabaseType(const QString& type);
 //
 // The main connection is the interface's (Connect runs on the application's
 // thread): the windows wait for its statements, so it waits briefly for a
-// SQLite file another connection holds (a read outside a group not at all
-// while the file is known to be held; a write and a group keep the wait),
+// SQLite file another connection holds (a read outside a group first asks
+// without waiting while the file is known to be held, then once more with
+// the wait; a write and a group keep the wait),
 // opens a server connection within a short time, and is not opened again in
 // a statement's path while the server is away (see EnsureOpen).
 class DatabaseManager
@@ -132,14 +133,19 @@ public:
 
     // How long a statement waits for a SQLite file that another connection
     // holds: briefly on the main connection, longer on a worker's. On the
-    // main connection a read outside a group does not wait while the file is
-    // known to be held, from a statement that met it held until one goes
-    // through.
+    // main connection a read outside a group is first asked without waiting
+    // while the file is known to be held (from a statement that met it held
+    // until one goes through), and once more with the wait when it is.
     static constexpr int kInterfaceBusyWaitMs = 1000;
     static constexpr int kWorkerBusyWaitMs = 5000;
     // How long opening a server connection may take (seconds).
     static constexpr int kInterfaceConnectTimeoutS = 3;
     static constexpr int kWorkerConnectTimeoutS = 10;
+    // How long the main connection waits for the server to answer, or to take
+    // what is sent (seconds): a link that went silent fails the statement as
+    // lost instead of holding the windows as long as the network lets it.
+    static constexpr int kInterfaceReadTimeoutS = 10;
+    static constexpr int kInterfaceWriteTimeoutS = 10;
 
     // Encrypts ("QSQLITE_CREATE_KEY") or decrypts ("QSQLITE_REMOVE_KEY") a
     // SQLite file and renames it. A conversion that succeeded stays a success

@@ -3,6 +3,7 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/OwnQuery.h"
+#include "app/RowTable.h"
 #include "app/RowTables.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
@@ -269,13 +270,24 @@ bool SumClosedOut(const QString& tradeId, double& quantity, double& notional)
 
 double SumTerminatedNotional(const QString& tradeId, int32_t date)
 {
-    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(
-        QLatin1String("select sum(TerminationNotionalAmt) from termination_info where tradeid = ") +
-        SqlLiteral(tradeId) + QLatin1String(" and TerminationDate <= '") + QString::number(date) +
-        QLatin1String("' group by tradeid;"));
-    if (!query || !query->next() || query->value(0).isNull())
-        return std::numeric_limits<double>::quiet_NaN();
-    return query->value(0).toDouble();
+    double sum = std::numeric_limits<double>::quiet_NaN();
+    ReadTerminatedNotional(tradeId, date, sum);
+    return sum;
+}
+
+bool ReadTerminatedNotional(const QString& tradeId, int32_t date, double& sum)
+{
+    double read = std::numeric_limits<double>::quiet_NaN();
+    if (!RunRowQuery(QLatin1String("select sum(TerminationNotionalAmt) from termination_info where tradeid = ") +
+                         SqlLiteral(tradeId) + QLatin1String(" and TerminationDate <= '") + QString::number(date) +
+                         QLatin1String("' group by tradeid;"),
+                     nullptr, nullptr, [&](const SqlRow& row) {
+                         if (std::isnan(read) && !row.Value(0).isNull())
+                             read = row.Double(0);
+                     }))
+        return false;
+    sum = read;
+    return true;
 }
 
 bool SumTerminatedNotionalByTrade(int32_t date, std::map<QString, double>& out)
@@ -306,8 +318,18 @@ double OutstandingQuantity(const QString& tradeId, double booked)
 
 double OutstandingNotional(const QString& tradeId, double booked)
 {
-    const double closed = SumTerminatedNotional(tradeId, GetToday());
-    return std::isnan(closed) ? booked : booked - closed;
+    double left = booked;
+    ReadOutstandingNotional(tradeId, booked, left);
+    return left;
+}
+
+bool ReadOutstandingNotional(const QString& tradeId, double booked, double& left)
+{
+    double closed = 0.0;
+    if (!ReadTerminatedNotional(tradeId, GetToday(), closed))
+        return false;
+    left = std::isnan(closed) ? booked : booked - closed;
+    return true;
 }
 
 bool TerminationVolatilitiesAsFractions()

@@ -78,8 +78,11 @@ double QuantityLeft(double booked, const std::vector<double>& closed);
 // statement fails (logged), the sums then untouched.
 bool SumClosedOut(const QString& tradeId, double& quantity, double& notional);
 // Sum of TerminationNotionalAmt of the terminations dated up to and including
-// `date` (yyyymmdd); NaN when there is none.
+// `date` (yyyymmdd); NaN when there is none or the read fails.
 double SumTerminatedNotional(const QString& tradeId, int32_t date);
+// The same told whole or failed: false when the read fails; NaN in `sum`
+// when there is none.
+bool ReadTerminatedNotional(const QString& tradeId, int32_t date, double& sum);
 // Every trade's sum of TerminationNotionalAmt dated up to and including
 // `date`, by trade number; false when the statement fails (logged).
 bool SumTerminatedNotionalByTrade(int32_t date, std::map<QString, double>& out);
@@ -88,6 +91,9 @@ bool SumTerminatedNotionalByTrade(int32_t date, std::map<QString, double>& out);
 // and product lists here, the risk monitor's loading by the same date). One
 // whose principal is unknown takes nothing.
 double OutstandingNotional(const QString& tradeId, double booked);
+// The same told whole or failed: false when the close-outs cannot be read
+// (`left` then untouched), never the booked notional for what was not read.
+bool ReadOutstandingNotional(const QString& tradeId, double booked, double& left);
 // The booked quantity less the quantities of the close-outs in force today,
 // counted as the notional is.
 double OutstandingQuantity(const QString& tradeId, double booked);

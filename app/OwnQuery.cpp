@@ -47,6 +47,32 @@ bool RunPrepared(DatabaseManager& db, QSqlQuery& query, const QString& sql, cons
     return false;
 }
 
+bool FetchEveryRow(QSqlQuery& query, const std::function<void(const QSqlQuery&)>& onRow, QSqlError* failure)
+{
+    while (query.next())
+        onRow(query);
+    const QSqlError fetch = query.lastError();
+    if (!fetch.isValid())
+        return true;
+    if (failure)
+        *failure = fetch;
+    return false;
+}
+
+bool ReadPreparedRows(DatabaseManager& db, const QString& sql, const QVariantList& values,
+                      const std::function<void(const QSqlQuery&)>& onRow)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!RunPrepared(db, query, sql, values))
+        return false;
+    QSqlError fetch;
+    if (FetchEveryRow(query, onRow, &fetch))
+        return true;
+    LogSqlError(sql, fetch);
+    return false;
+}
+
 bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool* ran)
 {
     QSqlQuery query(db.Connection());

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class DatabaseManager;
@@ -20,6 +21,14 @@ std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error = nu
 // placeholders, never its values; its error goes to `error` when given.
 bool RunPrepared(DatabaseManager& db, QSqlQuery& query, const QString& sql, const QVariantList& values,
                  QSqlError* error = nullptr);
+// Hands each row of a query that ran to `onRow`, in order. False when the
+// fetch failed after the first rows (its error to `failure` when given): a
+// forward-only read can, and the rows met by then are no whole answer.
+bool FetchEveryRow(QSqlQuery& query, const std::function<void(const QSqlQuery&)>& onRow, QSqlError* failure = nullptr);
+// A select with its values bound (RunPrepared's rule), each row to `onRow`.
+// False when the select or the fetch of its rows fails (logged, no values).
+bool ReadPreparedRows(DatabaseManager& db, const QString& sql, const QVariantList& values,
+                      const std::function<void(const QSqlQuery&)>& onRow);
 // Whether a select with its values bound finds a row, on a query of its own.
 // A select that fails is logged, answers false and leaves `ran` false.
 bool RowExists(DatabaseManager& db, const QString& sql, const QVariantList& values, bool* ran = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OwnQuery.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -62,12 +63,8 @@ bool RunRowQuery(const QString& sql, QString* errCode, QString* errText,
     if (!RunLoaderStatement(*manager, query, sql, errCode, errText))
         return false;
     const int columns = query.record().count();
-    while (query.next())
-        onRow(SqlRow(query, columns));
-    // A forward-only read can fail after its first rows: the end of the rows
-    // it met is no end of the answer.
-    const QSqlError fetch = query.lastError();
-    if (fetch.isValid()) {
+    QSqlError fetch;
+    if (!FetchEveryRow(query, [&](const QSqlQuery& row) { onRow(SqlRow(row, columns)); }, &fetch)) {
         if (errCode)
             *errCode = fetch.nativeErrorCode();
         if (errText)

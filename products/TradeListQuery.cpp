@@ -22,17 +22,19 @@
 
 namespace {
 
-// The date of the trade's latest close-out in force on `today`; empty when
-// none is or the statement fails.
-QString LastCloseOutDate(const QString& tradeId, int today)
+// The date of the trade's latest close-out in force on `today` (empty when
+// none is); false when the statement fails.
+bool LastCloseOutDate(const QString& tradeId, int today, QString& date)
 {
     const std::unique_ptr<QSqlQuery> query =
         RunOwnQuery(QLatin1String("select max(TerminationDate) from termination_info where TradeID = ") +
                     SqlLiteral(tradeId) + QLatin1String(" and TerminationDate <= ") +
                     SqlLiteral(QString::number(today)));
-    if (!query || !query->next() || query->value(0).isNull())
-        return QString();
-    return query->value(0).toString();
+    if (!query)
+        return false;
+    if (query->next() && !query->value(0).isNull())
+        date = query->value(0).toString();
+    return true;
 }
 
 // Whether the close-outs in force today took the trade's whole booked
@@ -126,7 +128,10 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
             else if (tier.ParamName == QStringLiteral("期初价格"))
                 c[15] = tier.ParamValue;
             else if (tier.ParamName == QStringLiteral("名义本金")) {
-                outstanding = OutstandingNotional(trade.TradeID, tier.ParamValue.toDouble());
+                // Close-outs that could not be read leave no figure to show:
+                // the booked notional would read as nothing closed.
+                if (!ReadOutstandingNotional(trade.TradeID, tier.ParamValue.toDouble(), outstanding))
+                    return {};
                 c[16] = FormatThousands(outstanding, 2);
             }
             else if (tier.ParamName == QStringLiteral("波动率"))
@@ -136,7 +141,9 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
         // ended on the last of them.
         if (!std::isnan(outstanding) && outstanding < 0.005) {
             c[8] = QStringLiteral("终止");
-            const QString ended = LastCloseOutDate(trade.TradeID, today);
+            QString ended;
+            if (!LastCloseOutDate(trade.TradeID, today, ended))
+                return {};
             if (!ended.isEmpty())
                 c[12] = ended;
         }

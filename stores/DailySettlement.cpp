@@ -158,23 +158,18 @@ StoreRead<std::vector<TodaysPart>> ReadTodaysParts(DatabaseManager& db, int32_t 
 {
     StoreRead<std::vector<TodaysPart>> read;
     std::vector<TodaysPart>& parts = read.rows;
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    if (!RunPrepared(db, query,
-                     QStringLiteral("select Instrument, Slot, Quantity, Cost, Margin from sim_day_line where "
-                                    "TradeDate=? and Account=?"),
-                     {today, account}))
-        return read;
-    read.whole = true;
-    while (query.next()) {
-        TodaysPart part;
-        part.instrument = query.value(0).toLongLong();
-        part.slot = static_cast<uint8_t>(query.value(1).toInt());
-        part.quantity = query.value(2).toInt();
-        part.cost = query.value(3).toDouble();
-        part.margin = query.value(4).toDouble();
-        parts.push_back(part);
-    }
+    read.whole = ReadPreparedRows(db,
+                                  QStringLiteral("select Instrument, Slot, Quantity, Cost, Margin from sim_day_line "
+                                                 "where TradeDate=? and Account=?"),
+                                  {today, account}, [&](const QSqlQuery& query) {
+                                      TodaysPart part;
+                                      part.instrument = query.value(0).toLongLong();
+                                      part.slot = static_cast<uint8_t>(query.value(1).toInt());
+                                      part.quantity = query.value(2).toInt();
+                                      part.cost = query.value(3).toDouble();
+                                      part.margin = query.value(4).toDouble();
+                                      parts.push_back(part);
+                                  });
     return read;
 }
 

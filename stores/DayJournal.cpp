@@ -440,17 +440,15 @@ StoreRead<std::vector<KeptFill>> ReadKeptFills(DatabaseManager& db, const QStrin
 {
     StoreRead<std::vector<KeptFill>> read;
     const bool whole = dayTablesUsable.load();
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
     const QString columns = whole ? QStringLiteral("Record, Closed, CloseQuantity, CloseCost, CloseMargin, "
                                                    "CloseTodayQuantity, CloseTodayCost, CloseTodayMargin")
                                   : QStringLiteral("Record");
-    read.whole = RunPrepared(db, query, QStringLiteral("select %1 from sim_day_trade %2").arg(columns, where), values);
-    while (read.whole && query.next()) {
+    const QString sql = QStringLiteral("select %1 from sim_day_trade %2").arg(columns, where);
+    read.whole = ReadPreparedRows(db, sql, values, [&](const QSqlQuery& query) {
         KeptFill fill;
         if (!FromBytes(query.value(0).toByteArray(), fill.trade)) {
             LOG_ERROR("A stored fill of the day has %d bytes: left out", query.value(0).toByteArray().size());
-            continue;
+            return;
         }
         if (whole) {
             fill.closed = query.value(1).toInt();
@@ -463,7 +461,7 @@ StoreRead<std::vector<KeptFill>> ReadKeptFills(DatabaseManager& db, const QStrin
             fill.took.todayMargin = query.value(7).toDouble();
         }
         read.rows.push_back(fill);
-    }
+    });
     return read;
 }
 

@@ -173,21 +173,17 @@ StoreRead<std::vector<LineCostDelta>> SavedLineCosts(DatabaseManager& db, int32_
 {
     StoreRead<std::vector<LineCostDelta>> read;
     std::vector<LineCostDelta>& lines = read.rows;
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    if (!RunPrepared(db, query,
-                     QStringLiteral("select SecuCode, Direction, Hedge, Position, Margin, Cost, MarketValue from "
-                                    "position_fut_opt where TradeDate=? and Account=?"),
-                     {QStringLiteral("0"), QString::number(account)}))
-        return read;
-    read.whole = true;
-    while (query.next()) {
+    read.whole = ReadPreparedRows(
+        db,
+        QStringLiteral("select SecuCode, Direction, Hedge, Position, Margin, Cost, MarketValue from "
+                       "position_fut_opt where TradeDate=? and Account=?"),
+        {QStringLiteral("0"), QString::number(account)}, [&](const QSqlQuery& query) {
         const INSTRUMENT instrument = GetInstrumentId(ToLocal8(query.value(0).toString()).constData());
         const SecuInfo* security = FindSecurity(instrument);
         const double quantity = query.value(3).toDouble();
         if (!security || !(quantity >= 1.0 && quantity < 2e9) ||
             (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION))
-            continue;
+            return;
         LineCostDelta line;
         line.account = account;
         line.instrument = instrument;
@@ -209,7 +205,7 @@ StoreRead<std::vector<LineCostDelta>> SavedLineCosts(DatabaseManager& db, int32_
             if (!(price > 0.0)) {
                 LOG_WARN("The running line of %s in account %d has no cost and no price: its margin is not known",
                          security->Code, account);
-                continue;
+                return;
             }
             line.price = price;
             line.cost = price * line.quantity * line.multiplier;
@@ -217,7 +213,7 @@ StoreRead<std::vector<LineCostDelta>> SavedLineCosts(DatabaseManager& db, int32_
             line.margin = takesMargin ? CalcMargin(account, instrument, line.quantity, price) : 0.0;
         }
         lines.push_back(line);
-    }
+    });
     return read;
 }
 
@@ -782,18 +778,13 @@ bool StoreTurnWithoutDayTables(AccountManager& accounts, const ComputedTurn& tur
 template <class Record>
 bool LoadRecords(DatabaseManager& db, const QString& sql, int32_t today, std::vector<Record>& out)
 {
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    if (!RunPrepared(db, query, sql, {today}))
-        return false;
-    while (query.next()) {
+    return ReadPreparedRows(db, sql, {today}, [&](const QSqlQuery& query) {
         Record record;
         if (FromBytes(query.value(0).toByteArray(), record))
             out.push_back(record);
         else
             LOG_ERROR("A stored record of the day has %d bytes: left out", query.value(0).toByteArray().size());
-    }
-    return true;
+    });
 }
 
 // The running lines are saved with the whole holding sellable, as a later
@@ -826,20 +817,15 @@ void HoldBackTodaysBuy(AccountManager& accounts, const Trade& trade)
 StoreRead<std::vector<std::pair<int32_t, Order>>> ReadEarlierWorkingOrders(DatabaseManager& db, int32_t today)
 {
     StoreRead<std::vector<std::pair<int32_t, Order>>> read;
-    QSqlQuery query(db.Connection());
-    query.setForwardOnly(true);
-    if (!RunPrepared(db, query,
-                     QStringLiteral("select TradeDate, Record from sim_day_order where TradeDate<? "
-                                    "order by TradeDate, OrderId"),
-                     {today}))
-        return read;
-    read.whole = true;
-    while (query.next()) {
-        Order order;
-        if (FromBytes(query.value(1).toByteArray(), order) && IsAcceptedWorkingStatus(order.Status)
-            && order.Unfilled > 0)
-            read.rows.emplace_back(query.value(0).toInt(), order);
-    }
+    read.whole = ReadPreparedRows(db,
+                                  QStringLiteral("select TradeDate, Record from sim_day_order where TradeDate<? "
+                                                 "order by TradeDate, OrderId"),
+                                  {today}, [&](const QSqlQuery& query) {
+                                      Order order;
+                                      if (FromBytes(query.value(1).toByteArray(), order)
+                                          && IsAcceptedWorkingStatus(order.Status) && order.Unfilled > 0)
+                                          read.rows.emplace_back(query.value(0).toInt(), order);
+                                  });
     return read;
 }
 

@@ -429,8 +429,9 @@ class HeldFileWrite : public ::testing::TestWithParam<HeldWrite>
 
 // The windows wait for the main connection's statements: it waits a second
 // for a SQLite file that another connection holds, where a worker thread waits
-// five; once a statement failed on the held file the next reads fail without
-// waiting, until one goes through. A write (a save, a take-up's group and its
+// five; once a statement failed on the held file the next reads are first
+// asked without waiting, and once more with the wait when the file is still
+// held. A write (a save, a take-up's group and its
 // commit) still waits its second: when the file is let go within it, the write
 // is stored, where without a wait it was lost to a hold of a moment.
 TEST_P(HeldFileWrite, TheMainConnectionWaitsBrieflyForAHeldFileAndAWriteKeepsItsWait)
@@ -459,7 +460,7 @@ TEST_P(HeldFileWrite, TheMainConnectionWaitsBrieflyForAHeldFileAndAWriteKeepsIts
         EXPECT_GT(CountedSleeps::sleeps, 0) << "the first read waits for the file";
         CountedSleeps::sleeps = 0;
         EXPECT_FALSE(manager.Exec("select count(*) from tip", error));
-        EXPECT_EQ(CountedSleeps::sleeps, 0) << "the next read waits out the held file again";
+        EXPECT_GT(CountedSleeps::sleeps, 0) << "the next read is asked once more with the wait";
 
         // The holder lets go during the write's wait.
         CountedSleeps::atFirstSleep = [&hold] { ASSERT_TRUE(hold.exec("rollback")); };
@@ -475,6 +476,32 @@ TEST_P(HeldFileWrite, TheMainConnectionWaitsBrieflyForAHeldFileAndAWriteKeepsIts
         QSqlQuery check(other);
         ASSERT_TRUE(check.exec("select tip from tip where NO = 9001") && check.next());
         EXPECT_EQ(check.value(0).toString(), "kept");
+    }
+    QSqlDatabase::removeDatabase(holder);
+    EXPECT_EQ(BusyWaitOf(manager.Connection()), DatabaseManager::kInterfaceBusyWaitMs);
+}
+
+// A read that meets the file held after an earlier one failed on it is not
+// failed at once: a hold that ends within the short wait lets it through.
+// Before, every read failed at once until some statement went through.
+TEST(HeldFileRead, AReadAfterABusyOneWaitsOnceForAHoldThatEnds)
+{
+    TestDb::Scratch scratch(Backend::SQLite);
+    ASSERT_TRUE(scratch.ok()) << scratch.error().toStdString();
+    CountedSleeps counting;
+    DatabaseManager manager;
+    TestDb::Configure(manager, scratch);
+    ASSERT_TRUE(manager.Connect());
+    const QString holder = DbTest::UniqueName("holder");
+    {
+        QSqlDatabase other = scratch.Open(holder);
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec("begin exclusive")) << hold.lastError().text().toStdString();
+        QSqlError error;
+        ASSERT_FALSE(manager.Exec("select count(*) from tip", error));
+        CountedSleeps::atFirstSleep = [&hold] { ASSERT_TRUE(hold.exec("rollback")); };
+        EXPECT_TRUE(manager.Exec("select count(*) from tip", error)) << error.text().toStdString();
+        EXPECT_FALSE(CountedSleeps::atFirstSleep) << "the holder let go during the read's wait";
     }
     QSqlDatabase::removeDatabase(holder);
     EXPECT_EQ(BusyWaitOf(manager.Connection()), DatabaseManager::kInterfaceBusyWaitMs);

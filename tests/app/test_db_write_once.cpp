@@ -206,6 +206,20 @@ TEST_F(WriteOnceTest, WhileTheServerIsAwayItIsAskedEveryFewSecondsOfAMonotonicCl
     MoveClockTo(0, 0);
 }
 
+// A link that goes silent under a read of the interface's connection (the
+// server's host hanging, a cable pulled) fails the read as lost after the
+// read timeout; the read is then asked once more on a new link and answers.
+// Before, the read waited as long as the network let it.
+TEST_F(WriteOnceTest, ALinkGoneSilentUnderAReadIsLostAfterTheReadTimeout)
+{
+    proxy->Arm("count(*)", CutProxy::Cut::Silent);
+    QSqlError error;
+    EXPECT_TRUE(manager.Exec("select count(*) from book", error)) << error.text().toStdString();
+    EXPECT_TRUE(proxy->CutDone());
+    ASSERT_TRUE(manager.GetQuery()->next());
+    EXPECT_EQ(manager.GetQuery()->value(0).toInt(), 1);
+}
+
 // A server that takes the connection and never answers (a host hanging, a
 // port forwarded to nothing) holds an open for a few seconds at most, not as
 // long as the network lets it.

@@ -221,7 +221,7 @@ TEST_P(TradeWindows, TheOptionListAndAProductsTradesShowOnlyTheUsersBooks)
 }
 
 // A read of the trade list that fails (the books, the trades, a trade's
-// terms) is no list of nothing stored: the list says 读取失败 in one row
+// terms, its close-outs) is no list of nothing stored: the list says 读取失败 in one row
 // across it; so do the close-outs of the shown trade, the draft box and the
 // option list (whose rows stay as they were). A stored trade whose book
 // could not be read is not shown or edited. Read again, each lists T1.
@@ -230,7 +230,8 @@ TEST_P(TradeWindows, AFailedReadSaysSoInsteadOfAnEmptyList)
     auto* window = qobject_cast<PanelTradeOTC_Simple*>(GetPanel(86));
     ASSERT_NE(window, nullptr);
     QTableWidget* list = window->tableWidget_trade;
-    const char* reads[] = {"select * from book ;", "FROM transaction_info", "from option_structure_tier"};
+    const char* reads[] = {"select * from book ;", "FROM transaction_info", "from option_structure_tier",
+                           "from termination_info"};
     for (const char* read : reads) {
         SCOPED_TRACE(read);
         ASSERT_NO_FATAL_FAILURE(ExpectQueryFailsUnder(window, list, read));

@@ -2,15 +2,20 @@
 
 #include "stores/InfoTypeTable.h"
 #include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "stores/DailySettlement.h"
 #include "stores/RowQuery.h"
+#include "stores/SimulatedDayParts.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <functional>
 #include <string>
 
 using TestDb::Backend;
@@ -95,4 +100,45 @@ TEST(StoreRows, NoDatabaseNoRows)
     EXPECT_FALSE(QueryRows("select 1", [&](const QSqlQuery&) { ++rows; }));
     EXPECT_EQ(rows, 0);
     EXPECT_TRUE(DatabaseLocation().isEmpty());
+}
+
+// The day's turn reads today's parts and the kept fills over tables whose
+// second row fails to compute (a view whose column overflows there): SQLite
+// has handed out the first row by then. Each read is a failed read, never a
+// one-row answer; before, each took the fetch error for the end of its rows.
+TEST(TurnReads, ARowThatFailsAfterTheFirstIsAFailedRead)
+{
+    VELK_NEED_BACKEND(Backend::SQLite);
+    StoreTest::InstalledDb db(Backend::SQLite, {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    DatabaseManager& manager = *GetDatabase();
+    const QString overflow = QStringLiteral("case when n = 2 then abs(-9223372036854775807 - 1) else 1 end");
+    const struct
+    {
+        const char* table;
+        QString columns;  // over the rows n = 1, 2
+        std::function<bool()> readWhole;
+    } cases[] = {
+        {"sim_day_line",
+         QStringLiteral("20240307 as TradeDate, 10001 as Account, n as Instrument, 0 as Slot, %1 as Quantity, "
+                        "0.0 as Cost, 0.0 as Margin")
+             .arg(overflow),
+         [&] { return ReadTodaysParts(manager, 10001, 20240307).whole; }},
+        {"sim_day_trade",
+         QStringLiteral("x'00' as Record, %1 as Closed, 0 as CloseQuantity, 0.0 as CloseCost, 0.0 as CloseMargin, "
+                        "0 as CloseTodayQuantity, 0.0 as CloseTodayCost, 0.0 as CloseTodayMargin, 10001 as Account")
+             .arg(overflow),
+         [&] { return DayParts::ReadKeptFills(manager, QStringLiteral("where Account=?"), {10001}).whole; }},
+    };
+    QSqlQuery setUp(manager.Connection());
+    ASSERT_TRUE(setUp.exec("create table turn_rows (n integer)"));
+    ASSERT_TRUE(setUp.exec("insert into turn_rows values (1), (2)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        setUp.exec(QStringLiteral("drop table if exists %1").arg(QLatin1String(c.table)));
+        ASSERT_TRUE(setUp.exec(QStringLiteral("create view %1 as select %2 from turn_rows")
+                                   .arg(QLatin1String(c.table), c.columns)))
+            << setUp.lastError().text().toStdString();
+        EXPECT_FALSE(c.readWhole());
+    }
 }

@@ -183,8 +183,15 @@ void CutProxy::Loop()
 
 bool CutProxy::FromClient(Link& link)
 {
-    if (link.stalled)
+    if (link.stalled) {
+        // A silent link's client gives up in the end: its side is let go.
+        char ignored[512];
+        if (link.client >= 0 && ::recv(link.client, ignored, sizeof ignored, 0) <= 0) {
+            ::close(link.client);
+            link.client = -1;
+        }
         return true;
+    }
     char buffer[16384];
     const ssize_t got = ::recv(link.client, buffer, sizeof buffer, 0);
     if (got <= 0)
@@ -229,6 +236,11 @@ bool CutProxy::FromClient(Link& link)
             const bool cutting = !cutDone.exchange(true);
             if (cutting && cut == Cut::CloseBefore)
                 return false;
+            if (cutting && cut == Cut::Silent) {
+                link.stalled = true;
+                link.pending.clear();
+                return true;
+            }
             if (cutting && cut == Cut::Stall) {
                 ::close(link.client);
                 link.client = -1;

@@ -29,6 +29,9 @@ public:
         // server's side stays open, silent, until the proxy ends, so the
         // server's session keeps its open transaction and locks.
         Stall,
+        // A link gone silent: the statement is not forwarded and both sides
+        // stay open, so the client waits for an answer that never comes.
+        Silent,
     };
 
     // Listens on a free loopback port, or on listenPort (a proxy standing in
