@@ -208,6 +208,9 @@ protected:
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
     void DayTwoWithoutASettlementPrice();
     void TwoDesksSettleOneDayLate(bool atOnce);
+    // Day 1 buys 1 IF at 3,400, marked at 3,480; day 2 taken up with no
+    // settlement price yet (期初权益 1,000,000).
+    void HoldAnIfIntoDayTwoUnpriced();
     void AFailedStoreKeepsItsClaim(FailedStore which);
     // Day 1 buys 1 IF at 3,400 (122,400 taken) and settles at 3,500; the
     // turn to Friday met a closed connection, so its take-up is owed.
@@ -328,6 +331,25 @@ void ExpectFund(const Fund& fund, double initial, double balance, double dynamic
     EXPECT_NEAR(fund.TodayPL, dynamic - initial, 0.005) << when << ": 今日盈亏";
     EXPECT_NEAR(fund.Margin, margin, 0.005) << when << ": 占用保证金";
     EXPECT_NEAR(fund.Available, available, 0.005) << when << ": 可用";
+}
+
+// 10001's futures fund (its 期初权益 and 静态权益 alike) and its long IF line.
+struct LongIf
+{
+    double initial;
+    double dynamic;
+    double margin;
+    double available;
+    int32_t lots;
+    double cost;
+};
+
+void ExpectLongIf(AccountManager& held, const LongIf& expected, const std::string& when)
+{
+    ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), expected.initial, expected.initial,
+               expected.dynamic, expected.margin, expected.available, when);
+    EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, expected.lots) << when;
+    EXPECT_NEAR(held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, expected.cost, 0.005) << when;
 }
 
 } // namespace
@@ -1746,10 +1768,7 @@ TEST_P(DailySettlement, AnOrderAfterAnOwedStartFillsAsDayTwos)
     ASSERT_EQ(buy.Status, OS_Reported);
     EXPECT_TRUE(MockOrderSuccess(buy).isEmpty());
     const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
-        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 252720.0,
-                   783280.0, when);
-        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
-        EXPECT_NEAR(held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 2106000.0, 0.005) << when;
+        ExpectLongIf(held, {1030000.0, 1036000.0, 252720.0, 783280.0, 2, 2106000.0}, when);
     };
     expectDayTwo(desk, "the start made again");
     EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt where Account='10001'"), "2.00|2106000.00");
@@ -2123,12 +2142,7 @@ TEST_P(DailySettlement, AStartWhoseLinkDropsChangesNothingAndIsMadeAgain)
 // margin 249,120, 可用 786,880.
 void DailySettlement::DayTwoWithoutASettlementPrice()
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Mark(accounts, 3480.0);
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
     ExpectFund(Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
     EXPECT_EQ(SettledDayOf(kAccount), 0);
     Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
@@ -2268,6 +2282,16 @@ QStringList OthersLateSettlement()
 
 } // namespace
 
+void DailySettlement::HoldAnIfIntoDayTwoUnpriced()
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Mark(accounts, 3480.0);
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+}
+
 // Two workstations on one database hold 10001, one IF bought at 3,400 on day
 // 1 and marked at 3,480; both took day 2 up without a settlement price
 // (期初权益 1,000,000). The price (3,500) is stored and both settle late. The
@@ -2281,12 +2305,7 @@ QStringList OthersLateSettlement()
 // other stores between this desk's settling and its store.
 void DailySettlement::TwoDesksSettleOneDayLate(bool atOnce)
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Mark(accounts, 3480.0);
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
     ExpectFund(Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
     ASSERT_EQ(SettledDayOf(kAccount), 0);
     Close(kThursday, 3500.0);
@@ -2349,12 +2368,7 @@ void DailySettlement::AFailedStoreKeepsItsClaim(FailedStore which)
     if (which == FailedStore::LateSettlement) {
         // The figures of TwoDesksSettleOneDayLate: the other's settlement books
         // 30,000 once and its buy at 3,520 makes 2 lots, 252,720 taken.
-        RestoreSimulatedDay();
-        DeskDay::Instance().Start();
-        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-        Mark(accounts, 3480.0);
-        SetToday(kFriday);
-        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
         ASSERT_EQ(SettledDayOf(kAccount), 0);
         Close(kThursday, 3500.0);
         linkLostWhileOtherStores(OthersLateSettlement());
@@ -2489,12 +2503,7 @@ void ExpectOthersLateSettlementRead(AccountManager& desk, const std::string& whe
 // and reads the account as stored; so does the next start.
 TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Mark(accounts, 3480.0);
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
     ASSERT_EQ(SettledDayOf(kAccount), 0);
 
     start.Restart();
@@ -2527,12 +2536,7 @@ TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
 // hold it, the counter hears of it once, and a restart reads the same.
 TEST_P(DailySettlement, AReloadOfAnAccountTakenUpElsewhereKeepsThisRunsFill)
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Mark(accounts, 3480.0);
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
 
     start.Restart();
     Start desk;
@@ -2543,15 +2547,9 @@ TEST_P(DailySettlement, AReloadOfAnAccountTakenUpElsewhereKeepsThisRunsFill)
     ASSERT_TRUE(elsewhere.ok());
     ASSERT_TRUE(elsewhere.Run(OthersLateSettlement()));
 
-    Order buy = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
-    MockSubmitOrder(buy);
-    ASSERT_EQ(buy.Status, OS_Reported);
-    EXPECT_TRUE(MockOrderSuccess(buy).isEmpty());
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
     const auto expectThree = [](AccountManager& held, const std::string& when) {
-        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 379440.0,
-                   656560.0, when);
-        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 3) << when;
-        EXPECT_NEAR(held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 3162000.0, 0.005) << when;
+        ExpectLongIf(held, {1030000.0, 1036000.0, 379440.0, 656560.0, 3, 3162000.0}, when);
     };
     expectThree(desk.accounts, "read as stored with the fill");
     EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
