@@ -123,7 +123,7 @@ ApplicationOTC_Client::~ApplicationOTC_Client()
         link->Shutdown();
     // The last marks stay with the lines for the next start.
     if (current.load() == this)
-        SaveMovedMarks();
+        SaveLinesAtExit();
 
     ApplicationOTC_Client* self = this;
     if (current.compare_exchange_strong(self, nullptr)) {

@@ -114,6 +114,11 @@ struct GroupRecords
 {
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
+    // A group that writes some accounts' lines only (a turn's copy) writes
+    // their records only: the rest wait for a group that writes their lines.
+    bool partial = false;
+    std::set<ORDER_ID> writtenOrders;
+    std::set<uint64_t> writtenTrades;
 };
 thread_local GroupRecords groupRecords;
 
@@ -260,6 +265,23 @@ void TakeWaiting(std::map<ORDER_ID, Order>& orders, std::map<uint64_t, DayTrade>
     errors.swap(pending.errors);
 }
 
+// Set while a flush stores the waiting fills with the running lines: a
+// record made meanwhile waits for that save.
+thread_local bool storingWaitingFills = false;
+
+// Whether a fill whose lines are in place waits (its record comes with what
+// it took off them): one of a thread still applying it waits for that
+// thread's save.
+bool WaitingFills()
+{
+    Pending& pending = Waiting();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    for (const auto& item : pending.trades)
+        if (item.second.tookKept)
+            return true;
+    return false;
+}
+
 // The refused orders' reasons.
 void WriteErrors(DatabaseManager& db, const std::map<ORDER_ID, TradeError>& errors)
 {
@@ -338,6 +360,20 @@ void ForgetWaitingOrders(const std::vector<ExpiredOrder>& expired)
 
 void Flush()
 {
+    // While the day or the start is owed, the stored lines are an earlier
+    // day's: an order's or a fill's records written alone would stand beside
+    // lines that lack them (taken for lines that hold them). They wait for the
+    // turn's store, which keeps the fills.
+    const bool owed = SimulatedDayOwed();
+    DatabaseManager* db = OpenDatabase();
+    // A fill's records go only with the lines it changed: once the database
+    // answers again, what waited is stored by a save of the running lines,
+    // in its one transaction, before anything else is written.
+    if (db && !owed && !storingWaitingFills && WaitingFills()) {
+        storingWaitingFills = true;
+        SaveLocalFundsAndPositions();
+        storingWaitingFills = false;
+    }
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
     std::map<ORDER_ID, TradeError> errors;
@@ -348,12 +384,7 @@ void Flush()
         std::lock_guard<std::mutex> lock(pending.mutex);
         answered.swap(pending.answered);
     }
-    // While the day or the start is owed, the stored lines are an earlier
-    // day's: an order's or a fill's records written alone would stand beside
-    // lines that lack them (taken for lines that hold them). They wait for the
-    // turn's store, which keeps the fills.
-    const bool owed = SimulatedDayOwed();
-    if (DatabaseManager* db = owed ? nullptr : OpenDatabase()) {
+    if (db && !owed && trades.empty()) {
         WriteTaken(*db, orders, trades, false);
         WriteErrors(*db, errors);
         // An answer not written is asked again: the fill goes at the next
@@ -367,12 +398,13 @@ void Flush()
                       kForCounterWaiting});
         return;
     }
-    if (owed)
-        if (DatabaseManager* db = OpenDatabase()) {
-            WriteErrors(*db, errors);
-            errors.clear();
-        }
-    // No database (the link lost), or the day owed: they wait, a later record first.
+    // A refusal's reason stands alone: it is no part of a fill.
+    if (db) {
+        WriteErrors(*db, errors);
+        errors.clear();
+    }
+    // No database (the link lost), the day owed, or fills no save took (a
+    // turn runs): they wait with their orders, a later record first.
     Pending& pending = Waiting();
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.answered.insert(pending.answered.end(), answered.begin(), answered.end());
@@ -559,7 +591,7 @@ void HoldWaitingDayRecordsForGroup()
     AddToGroup(orders, trades);
 }
 
-bool WriteWaitingDayRecords(DatabaseManager& db)
+bool WriteWaitingDayRecords(DatabaseManager& db, const std::set<int32_t>* only)
 {
     std::map<ORDER_ID, Order> orders;
     std::map<uint64_t, DayTrade> trades;
@@ -568,22 +600,53 @@ bool WriteWaitingDayRecords(DatabaseManager& db)
     // A refusal's reason stands alone: it is no part of a fill.
     WriteErrors(db, errors);
     AddToGroup(orders, trades);
-    return WriteTaken(db, groupRecords.orders, groupRecords.trades, true);
+    groupRecords.partial = only != nullptr;
+    groupRecords.writtenOrders.clear();
+    groupRecords.writtenTrades.clear();
+    if (!only)
+        return WriteTaken(db, groupRecords.orders, groupRecords.trades, true);
+    std::map<ORDER_ID, Order> ownOrders;
+    std::map<uint64_t, DayTrade> ownTrades;
+    for (const auto& item : groupRecords.orders)
+        if (only->count(item.second.Account)) {
+            ownOrders.insert(item);
+            groupRecords.writtenOrders.insert(item.first);
+        }
+    for (const auto& item : groupRecords.trades)
+        if (only->count(item.second.trade.Account)) {
+            ownTrades.insert(item);
+            groupRecords.writtenTrades.insert(item.first);
+        }
+    return WriteTaken(db, ownOrders, ownTrades, true);
 }
 
 std::vector<CounterFill> EndDayRecordsGroup(bool stored)
 {
     std::vector<CounterFill> told;
-    if (!stored)
+    const bool partial = groupRecords.partial;
+    groupRecords.partial = false;
+    if (!stored) {
+        groupRecords.writtenOrders.clear();
+        groupRecords.writtenTrades.clear();
         return told;
+    }
     // Marked since the last stored group: each is handed back once.
     for (const auto& item : groupRecords.trades)
-        if (item.second.forCounter && !item.second.told)
+        if (item.second.forCounter && !item.second.told && (!partial || groupRecords.writtenTrades.count(item.first)))
             told.push_back({item.second.trade, item.second.closed,
                             DayOfRecord(item.second.trade.Instrument, item.second.trade.TradeTime), item.second.user});
     std::stable_sort(told.begin(), told.end(),
                      [](const CounterFill& a, const CounterFill& b) { return a.trade.TradeNo < b.trade.TradeNo; });
-    groupRecords = GroupRecords();
+    if (!partial) {
+        groupRecords = GroupRecords();
+        return told;
+    }
+    for (ORDER_ID id : groupRecords.writtenOrders)
+        groupRecords.orders.erase(id);
+    for (uint64_t key : groupRecords.writtenTrades)
+        groupRecords.trades.erase(key);
+    groupRecords.writtenOrders.clear();
+    groupRecords.writtenTrades.clear();
     return told;
 }
 

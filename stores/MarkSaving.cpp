@@ -85,6 +85,14 @@ void SaveMovedMarks()
         SaveLocalFundsAndPositions();
 }
 
+void SaveLinesAtExit()
+{
+    // Fills whose save failed or waited for the database leave lines that
+    // moved though no mark did.
+    marksMoved.store(false);
+    SaveLocalFundsAndPositions();
+}
+
 void ShowMarkedFunds(const std::vector<Fund*>& funds, const std::function<void(Fund*)>& show)
 {
     if (funds.empty())

@@ -19,8 +19,11 @@ bool MarksPositions(const Tick& tick);
 // Marks moved: the running lines are saved within the interval, on the
 // application's thread. Any thread.
 void NoteMarksMoved();
-// Saves the running lines when marks moved since the last such save (at exit).
+// Saves the running lines when marks moved since the last such save.
 void SaveMovedMarks();
+// The exit's save: the running lines that moved since they were stored, with
+// the fills that wait, whether or not a mark moved.
+void SaveLinesAtExit();
 
 // The fund lines a mark moved reach the fund view at the application's next
 // turn, each once however many ticks moved them before it: `show` is called

@@ -456,29 +456,9 @@ void KeepTurnDone(int32_t account, const AccountTurnDone& done, TakenUp* start)
 }
 
 // Another workstation took the day up for the account and stored its lines:
-// they are read and put in place as stored. A read that fails leaves the
-// account as it was (said): false.
+// read again, with this run's fills no save stored (below).
 bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today,
-                          TakenUp* start = nullptr)
-{
-    AccountRead read;
-    QString failed;
-    if (!ReadAccount(db, account, today, read, failed)) {
-        LOG_WARN("The lines of account %d taken up for %d elsewhere could not be read: kept as they are", account,
-                 today);
-        return false;
-    }
-    ++turnsRunning;
-    const std::shared_ptr<void> running(nullptr, [](void*) { --turnsRunning; });
-    const std::unique_ptr<AccountManager> scratch = AccountManager::ScratchOf(accounts);
-    accounts.CopyAccountInto(account, *scratch);
-    AccountTurnDone done = TakeAccountAsStored(*scratch, LinesReadOf(account, read, {}, today), false);
-    done.plan.road = TurnRoad::AsStored;
-    accounts.TakeAccountFrom(*scratch, account, done.reloaded);
-    KeepTurnDone(account, done, start);
-    LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
-    return true;
-}
+                          TakenUp* start = nullptr);
 
 } // namespace
 
@@ -702,6 +682,45 @@ TakenUpDayStore StoreTurn(AccountManager& accounts, const ComputedTurn& turn, co
     }
     PutTurnInPlace(accounts, turn, prices, today, start, true);
     return stored;
+}
+
+// Another workstation took the day up for the account and stored its lines.
+// They are read and turned by the turn's one rule with this run's fills that
+// no save stored (the save that met the other's claim or stamp kept them for
+// the next group): put in place as stored, those fills applied again, an
+// earlier day's settled at its prices. Lines with such fills are stored with
+// their records in one transaction before the desk's change. A read or a
+// store that fails leaves the account as it was (said): false.
+bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t account, int32_t today,
+                          TakenUp* start)
+{
+    std::map<int32_t, AccountRead> reads;
+    QString failed;
+    const std::vector<DayTrade> unstored = UnstoredFills();
+    const std::vector<const DayTrade*> mine = FillsOf(account, unstored);
+    std::unique_ptr<SettlementPrices> prices;
+    if (ReadAccount(db, account, today, reads[account], failed)
+        && !PlanAccountTurn(TurnReadOf(reads[account], mine, today)).earlier.empty()) {
+        prices.reset(new SettlementPrices(db, today));
+        if (!prices->Whole())
+            failed = QStringLiteral("%1的结算价").arg(today);
+    }
+    if (!failed.isEmpty()) {
+        LOG_WARN("The lines of account %d taken up for %d elsewhere could not be read: kept as they are", account,
+                 today);
+        return false;
+    }
+    const ComputedTurn turn = ComputeTurn(accounts, reads, prices.get(), unstored, today, false);
+    if (mine.empty()) {
+        PutTurnInPlace(accounts, turn, prices.get(), today, start);
+    } else if (StoreTurn(accounts, turn, prices.get(), today, start) != TakenUpDayStore::Stored) {
+        LOG_WARN("The lines of account %d taken up for %d elsewhere were not stored with this run's fills: kept "
+                 "as they are",
+                 account, today);
+        return false;
+    }
+    LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
+    return true;
 }
 
 // The start's turn from what it read (every account's read whole, the

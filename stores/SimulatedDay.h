@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 class DatabaseManager;
@@ -166,13 +167,15 @@ public:
 };
 
 // Writes what waits in the caller's open transaction on db; false at the
-// first statement that fails. What it wrote is kept until
+// first statement that fails. only: the accounts whose lines the group
+// writes (null: every account's), whose records alone it writes; the
+// others' wait for a group with their lines. What it wrote is kept until
 // EndDayRecordsGroup: when the group was not stored it waits for the next
 // group (never for a write of its own), which writes it with the later
 // records of the same orders and fills. A group that is stored hands back
 // the fills marked for the counter that it stored, in the order they were
 // numbered: the counter is told of a fill only once it is stored.
-bool WriteWaitingDayRecords(DatabaseManager& db);
+bool WriteWaitingDayRecords(DatabaseManager& db, const std::set<int32_t>* only = nullptr);
 // What waits goes to the calling thread's group before its transaction
 // begins: a group that fails before it writes them (its begin, its claims)
 // keeps them for the next group, and they are never written alone.

@@ -23,6 +23,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/DeskDay.h"
 #include "stores/SimulatedDay.h"
+#include "stores/SimulatedDayParts.h"
 #include "stores/StatusNames.h"
 #include "stores/StoredLines.h"
 #include "stores/TickStore.h"
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -1088,8 +1090,10 @@ void TellUser(const QString& text)
 // The claims still pending (what a take-up or a late settlement settled the
 // accounts for) are claimed with the lines before anything else is written:
 // a claim another workstation holds already rolls the group back, and they
-// wait for the next group unless this one is stored.
-TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines)
+// wait for the next group unless this one is stored. A turn's copy holds
+// some accounts only: only their records go with their lines.
+TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const LinesToSave& lines,
+                          bool copy = false)
 {
     // The counter hears of the fills a committed group stored, and only of
     // them: a fill of a group rolled back may come back unfilled at a restart.
@@ -1130,7 +1134,8 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
         unbound();
         return claimed == DayClaim::TakenElsewhere ? TakenUpDayStore::TakenElsewhere : TakenUpDayStore::Failed;
     }
-    bool written = WriteWaitingDayRecords(db);
+    const std::set<int32_t> held = copy ? DayParts::LocalLineAccounts(accounts) : std::set<int32_t>();
+    bool written = WriteWaitingDayRecords(db, copy ? &held : nullptr);
     for (size_t i = 0; written && i < lines.funds.size(); ++i)
         written = WriteFund(db, lines.funds[i], lines.figures[i]);
     for (size_t i = 0; written && i < lines.markedFunds.size(); ++i)
@@ -1832,7 +1837,7 @@ TakenUpDayStore SaveTurnedLines(AccountManager& turned)
     DatabaseManager* db = GetDatabase();
     if (!DatabaseOpen(db))
         return TakenUpDayStore::Failed;
-    return SaveGroup(*db, turned, LinesThatMoved(turned));
+    return SaveGroup(*db, turned, LinesThatMoved(turned), true);
 }
 
 void NoteLinesStored(int32_t account)

@@ -141,6 +141,7 @@ enum class FailedStore
 
 struct NightFill;
 struct UnsavedFill;
+struct ClosedConnectionFill;
 struct ManualDealCase;
 
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
@@ -207,6 +208,9 @@ protected:
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
     void DayTwoWithoutASettlementPrice();
     void TwoDesksSettleOneDayLate(bool atOnce);
+    // Day 1 buys 1 IF at 3,400, marked at 3,480; day 2 taken up with no
+    // settlement price yet (期初权益 1,000,000).
+    void HoldAnIfIntoDayTwoUnpriced();
     void AFailedStoreKeepsItsClaim(FailedStore which);
     // Day 1 buys 1 IF at 3,400 (122,400 taken) and settles at 3,500; the
     // turn to Friday met a closed connection, so its take-up is owed.
@@ -222,6 +226,7 @@ protected:
     void TakeUpWithAFailingStatement(TestDb::FailingStatement::Kind kind);
     void NightFillIsTheNextDays(const NightFill& fill, bool running);
     void UnsavedFillKeptAfterAnotherWorkstation(const UnsavedFill& fill);
+    void FillWhileTheConnectionIsClosed(const ClosedConnectionFill& row);
     void StartWithAFailingStatement(TestDb::FailingStatement::Kind kind);
     void DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed);
     // Day 1 on a running desk buys 1 IF at 3,400 (122,400 taken), settled at
@@ -329,6 +334,25 @@ void ExpectFund(const Fund& fund, double initial, double balance, double dynamic
     EXPECT_NEAR(fund.TodayPL, dynamic - initial, 0.005) << when << ": 今日盈亏";
     EXPECT_NEAR(fund.Margin, margin, 0.005) << when << ": 占用保证金";
     EXPECT_NEAR(fund.Available, available, 0.005) << when << ": 可用";
+}
+
+// 10001's futures fund (its 期初权益 and 静态权益 alike) and its long IF line.
+struct LongIf
+{
+    double initial;
+    double dynamic;
+    double margin;
+    double available;
+    int32_t lots;
+    double cost;
+};
+
+void ExpectLongIf(AccountManager& held, const LongIf& expected, const std::string& when)
+{
+    ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), expected.initial, expected.initial,
+               expected.dynamic, expected.margin, expected.available, when);
+    EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, expected.lots) << when;
+    EXPECT_NEAR(held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, expected.cost, 0.005) << when;
 }
 
 } // namespace
@@ -1447,6 +1471,85 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
 
 namespace {
 
+// What stores a fill made while the connection was closed, once it is back,
+// and where the day turns after.
+struct ClosedConnectionFill
+{
+    bool cancel;   // the next record (a cancel); else the exit's save, with no mark moved
+    bool restart;  // the day turns at a start of the program; else on the running desk
+};
+
+} // namespace
+
+// 10001 buys 1 IF at 3,400 (stored) and puts a buy at 3,300 on the book; the
+// connection closes mid-day (the day not owed) and a second buy fills at
+// 3,420, told to the counter at once. The connection back, the waiting fill
+// is stored with the lines it changed. The day settles at 3,500: long 2,
+// (3,500 - 3,400) x 300 + (3,500 - 3,420) x 300 = 54,000: 期初权益
+// 1,054,000, 2 x 3,500 x 300 x 12 % = 252,000 taken, 可用 802,000 (the buy at
+// 3,300 ended, nothing frozen); the rows the same, the counter told of both.
+void DailySettlement::FillWhileTheConnectionIsClosed(const ClosedConnectionFill& row)
+{
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Order working = IfOrder(Side_Buy, OF_Open, 3300.0, 1);
+    MockSubmitOrder(working);
+    ASSERT_EQ(working.Status, OS_Reported);
+
+    GetDatabase()->Connection().close();
+    Fill(IfOrder(Side_Buy, OF_Open, 3420.0, 1));
+    ASSERT_EQ(told.size(), 2u) << "told at once without a database";
+    ASSERT_TRUE(GetDatabase()->Connection().open());
+    if (row.cancel) {
+        ASSERT_TRUE(MockCancelOrder(working.OrderId));
+    } else {
+        SaveLinesAtExit();
+        // The program ends: nothing of this run waits any more.
+        DropWaitingDayRecordsForTests();
+        ClearSimulatedBookForTests();
+    }
+    EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt where Account='10001'"), "2.00|2046000.00")
+        << "the fill's lines stored with its record";
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210603"), "2.00");
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1054000.0, 1054000.0, 1054000.0, 252000.0,
+                   802000.0, when);
+        EXPECT_NEAR(AccountLines::FundOf(held, kAccount, AT_Futures).Frozen, 0.0, 0.005) << when;
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+    };
+    if (row.restart) {
+        start.Restart();
+        Start later;
+        expectDayTwo(later.accounts, "a start on day 2");
+    } else {
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        expectDayTwo(accounts, "the running desk on day 2");
+    }
+    EXPECT_EQ(RowsOf("select Position, Margin from position_fut_opt where Account='10001'"), "2.00|252000.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1054000.00|252000.00|802000.00");
+    EXPECT_EQ(told.size(), 2u) << "the counter holds both, each told once";
+}
+
+TEST_P(DailySettlement, AFillWhileTheConnectionIsClosedIsStoredWithItsLinesByTheNextRecord)
+{
+    FillWhileTheConnectionIsClosed({true, false});
+}
+
+TEST_P(DailySettlement, AFillWhileTheConnectionIsClosedIsStoredWithItsLinesAtTheExit)
+{
+    FillWhileTheConnectionIsClosed({false, true});
+}
+
+namespace {
+
 // Day 1's fill whose save failed, kept when another workstation took day 2
 // up first from the stored lots, and how day 2 reads then.
 struct UnsavedFill
@@ -1714,10 +1817,7 @@ TEST_P(DailySettlement, AnOrderAfterAnOwedStartFillsAsDayTwos)
     ASSERT_EQ(buy.Status, OS_Reported);
     EXPECT_TRUE(MockOrderSuccess(buy).isEmpty());
     const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
-        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1036000.0, 252720.0,
-                   783280.0, when);
-        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
-        EXPECT_NEAR(held.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).cost, 2106000.0, 0.005) << when;
+        ExpectLongIf(held, {1030000.0, 1036000.0, 252720.0, 783280.0, 2, 2106000.0}, when);
     };
     expectDayTwo(desk, "the start made again");
     EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt where Account='10001'"), "2.00|2106000.00");
@@ -2146,12 +2246,7 @@ TEST_P(DailySettlement, AStartWhoseRatesFailStoresNoFullMarginAndFillsNothing)
 // margin 249,120, 可用 786,880.
 void DailySettlement::DayTwoWithoutASettlementPrice()
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Mark(accounts, 3480.0);
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
     ExpectFund(Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
     EXPECT_EQ(SettledDayOf(kAccount), 0);
     Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
@@ -2291,6 +2386,16 @@ QStringList OthersLateSettlement()
 
 } // namespace
 
+void DailySettlement::HoldAnIfIntoDayTwoUnpriced()
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Mark(accounts, 3480.0);
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+}
+
 // Two workstations on one database hold 10001, one IF bought at 3,400 on day
 // 1 and marked at 3,480; both took day 2 up without a settlement price
 // (期初权益 1,000,000). The price (3,500) is stored and both settle late. The
@@ -2304,12 +2409,7 @@ QStringList OthersLateSettlement()
 // other stores between this desk's settling and its store.
 void DailySettlement::TwoDesksSettleOneDayLate(bool atOnce)
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Mark(accounts, 3480.0);
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
     ExpectFund(Futures(), 1000000.0, 1000000.0, 1024000.0, 122400.0, 901600.0, "day 2 without a settlement");
     ASSERT_EQ(SettledDayOf(kAccount), 0);
     Close(kThursday, 3500.0);
@@ -2372,12 +2472,7 @@ void DailySettlement::AFailedStoreKeepsItsClaim(FailedStore which)
     if (which == FailedStore::LateSettlement) {
         // The figures of TwoDesksSettleOneDayLate: the other's settlement books
         // 30,000 once and its buy at 3,520 makes 2 lots, 252,720 taken.
-        RestoreSimulatedDay();
-        DeskDay::Instance().Start();
-        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-        Mark(accounts, 3480.0);
-        SetToday(kFriday);
-        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
         ASSERT_EQ(SettledDayOf(kAccount), 0);
         Close(kThursday, 3500.0);
         linkLostWhileOtherStores(OthersLateSettlement());
@@ -2512,12 +2607,7 @@ void ExpectOthersLateSettlementRead(AccountManager& desk, const std::string& whe
 // and reads the account as stored; so does the next start.
 TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    Mark(accounts, 3480.0);
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
     ASSERT_EQ(SettledDayOf(kAccount), 0);
 
     start.Restart();
@@ -2539,6 +2629,49 @@ TEST_P(DailySettlement, AStartsDayStampKeepsASettlementStoredElsewhereSince)
     start.Restart();
     Start again;
     ExpectOthersLateSettlementRead(again.accounts, "a start after it");
+}
+
+// The start of AStartsDayStampKeepsASettlementStoredElsewhereSince; after the
+// other's settlement and buy (2 lots costing 2,106,000, 252,720 taken, 期初权益
+// 1,030,000) this desk buys 1 IF at 3,520 (126,720). Its save meets the later
+// settled day and reads the account as stored, with this run's fill on it: 3
+// lots costing 3,162,000, 252,720 + 126,720 = 379,440 taken, marked at 3,520
+// (3,168,000) they float 6,000: 动态权益 1,036,000, 可用 656,560. The rows
+// hold it, the counter hears of it once, and a restart reads the same.
+TEST_P(DailySettlement, AReloadOfAnAccountTakenUpElsewhereKeepsThisRunsFill)
+{
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
+
+    start.Restart();
+    Start desk;
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    Close(kThursday, 3500.0);
+    TestDb::OtherDesk elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    ASSERT_TRUE(elsewhere.Run(OthersLateSettlement()));
+
+    Fill(IfOrder(Side_Buy, OF_Open, 3520.0, 1));
+    const auto expectThree = [](AccountManager& held, const std::string& when) {
+        ExpectLongIf(held, {1030000.0, 1036000.0, 379440.0, 656560.0, 3, 3162000.0}, when);
+    };
+    expectThree(desk.accounts, "read as stored with the fill");
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+              "3.00|3162000.00|379440.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|379440.00|656560.00");
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"), "1.00");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+    EXPECT_EQ(told.size(), 1u) << "told once stored";
+
+    SaveLocalFundsAndPositions();
+    expectThree(desk.accounts, "a save after it");
+    EXPECT_EQ(told.size(), 1u);
+    start.Restart();
+    Start later;
+    expectThree(later.accounts, "a restart on day 2");
 }
 
 // The same when the start settles another account and stores at once: 10002
