@@ -468,18 +468,6 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
 }
 
 
-CorrelationRecord LinkTo(INSTRUMENT hedge, bool isDefault)
-{
-    CorrelationRecord link;
-    link.Date = kToday;
-    link.Origin = kStock;
-    link.Target = hedge;
-    link.Correlation = 0.9;
-    link.Beta = 1;
-    link.IsDefault = isDefault ? 1 : 0;
-    return link;
-}
-
 // As seen: on Thursday 20240307 the 10001 line was set to a band of ±5 %,
 // ratios 100, 3,000 ms, and hedged through IF2106 (the default link is the
 // fund 510050), 自动对冲 on, one hedge counted. Desks started on Friday,
@@ -510,7 +498,8 @@ TEST_P(HedgeRestart, ALineKeepsItsSettingsAcrossDays)
         desk.ticks->Update(MakeTick(TradingTest::kFutures, c.quoted ? 4000 : 0, 4000));
         HedgeInstrumentMap::Instance().Clear();
         HedgeInstrumentMap::Instance().Build();
-        HedgeInstrumentMap::Instance().Add({LinkTo(TradingTest::kEtf, true), LinkTo(TradingTest::kFutures, false)});
+        HedgeInstrumentMap::Instance().Add(
+            {hedgetest::StockLinkTo(TradingTest::kEtf, true), hedgetest::StockLinkTo(TradingTest::kFutures, false)});
         {
             QSqlQuery q(GetDatabase()->Connection());
             q.exec(QStringLiteral("delete from hedge_line_day"));
