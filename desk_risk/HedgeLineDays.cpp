@@ -60,10 +60,10 @@ void EnsureTable(DatabaseManager& db)
         ensured.store(true);
 }
 
-void WriteRow(DatabaseManager& db, int32_t today, const HedgeLineKey& key, const KeptHedgeLine& kept)
+bool WriteRow(DatabaseManager& db, int32_t today, const HedgeLineKey& key, const KeptHedgeLine& kept)
 {
     QSqlQuery query(db.Connection());
-    RunPrepared(db, query,
+    return RunPrepared(db, query,
                 QStringLiteral("replace into hedge_line_day (TradeDate, Account, Underlying, Settings) values "
                                "(?,?,?,?)"),
                 {today, key.first, static_cast<qlonglong>(key.second), ToText(kept)});
@@ -205,24 +205,42 @@ std::map<HedgeLineKey, KeptHedgeLine> LoadToday(QStringList* wasOn)
     EnsureTable(*db);
     Flush();  // nothing of this run waits behind the load
     const int32_t today = GetToday();
+    // Each line's latest kept day: the user's settings hold across days as
+    // across a restart the same day; the hedges counted belong to their day.
+    std::map<HedgeLineKey, int32_t> dayOf;
     {
         QSqlQuery query(db->Connection());
-        RunPrepared(*db, query, QStringLiteral("delete from hedge_line_day where TradeDate<?"), {today});
-    }
-    QSqlQuery query(db->Connection());
-    query.setForwardOnly(true);
-    if (!RunPrepared(*db, query,
-                     QStringLiteral("select Account, Underlying, Settings from hedge_line_day where TradeDate=? "
-                                    "order by Account, Underlying"),
-                     {today}))
-        return out;
-    while (query.next()) {
-        KeptHedgeLine kept;
-        if (!FromText(query.value(2).toString(), kept)) {
-            LOG_ERROR("A kept hedge line of account %d has unreadable settings: left out", query.value(0).toInt());
-            continue;
+        query.setForwardOnly(true);
+        if (!RunPrepared(*db, query,
+                         QStringLiteral("select TradeDate, Account, Underlying, Settings from hedge_line_day where "
+                                        "TradeDate<=? order by TradeDate, Account, Underlying"),
+                         {today}))
+            return out;
+        while (query.next()) {
+            KeptHedgeLine kept;
+            if (!FromText(query.value(3).toString(), kept)) {
+                LOG_ERROR("A kept hedge line of account %d has unreadable settings: left out",
+                          query.value(1).toInt());
+                continue;
+            }
+            const HedgeLineKey key{query.value(1).toInt(), query.value(2).toLongLong()};
+            const int32_t day = query.value(0).toInt();
+            if (day < today) {
+                kept.HedgeCount = 0;
+                kept.LastHedgeTime.Clear();
+            }
+            out[key] = kept;
+            dayOf[key] = day;
         }
-        out[{query.value(0).toInt(), query.value(1).toLongLong()}] = kept;
+    }
+    // Carried to today before the earlier days go: a failed write leaves them.
+    bool carried = true;
+    for (const auto& line : out)
+        if (dayOf[line.first] < today)
+            carried = WriteRow(*db, today, line.first, line.second) && carried;
+    if (carried) {
+        QSqlQuery query(db->Connection());
+        RunPrepared(*db, query, QStringLiteral("delete from hedge_line_day where TradeDate<?"), {today});
     }
     const bool first = !firstLoadDone.exchange(true);
     for (auto& line : out) {

@@ -11,7 +11,8 @@
 
 // The hedge lines' settings and day kept in the database (table
 // hedge_line_day, by trading day, book account and underlying), so that a
-// start on the same day takes each line up where the last run left it.
+// start takes each line up where the last run left it: its settings and
+// hedge contract on any later day, its hedges counted on the same day.
 namespace HedgeLineDays {
 
 // The kept form of a line as JSON text, and back (false when the text is not one).
@@ -23,8 +24,10 @@ bool FromText(const QString& text, KeptHedgeLine& out);
 // replacing what waits of it.
 void Keep(const std::vector<std::pair<HedgeLineKey, KeptHedgeLine>>& lines);
 
-// Today's kept lines, each with automatic hedging off: a start never switches
-// it on by itself. Rows of earlier days are dropped. The first call of the
+// The kept lines, each with automatic hedging off: a start never switches
+// it on by itself. A line last kept on an earlier day comes with its
+// settings and hedge contract, no hedge counted, and is kept under today;
+// the earlier days' rows are dropped. The first call of the
 // process also turns the kept switches off in the table and returns in
 // `wasOn` (once) the lines the last run had it on for. GUI thread.
 std::map<HedgeLineKey, KeptHedgeLine> LoadToday(QStringList* wasOn = nullptr);

@@ -4,9 +4,25 @@
 #include "desk_risk/HedgeLineOwners.h"
 #include "foundation/Logger.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
+#include "stores/TickStore.h"
 
 #include <cmath>
+
+bool KeptHedgeStillQuoted(INSTRUMENT underlying, INSTRUMENT hedge)
+{
+    const HedgeLink* link = HedgeInstrumentMap::Instance().Find(underlying, hedge);
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    if (!link || !securities || !securities->Find(hedge))
+        return false;
+    Tick tick;
+    if (ReadHedgeLinkTick(*link, tick) && tick.Last > 0)
+        return true;
+    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
+    const PrevDayQuote* quote = quotes ? quotes->Find(hedge) : nullptr;
+    return quote && ((quote->Close > 0) || (quote->Settle > 0));
+}
 
 void HedgeManager_OTC::FollowDefaultLink(INSTRUMENT underlying, const HedgeLink* before, const HedgeLink* after,
                                          std::vector<AccountInstrumentHedge*>& changed)

@@ -439,8 +439,20 @@ AccountInstrumentHedge* HedgeManager_OTC::LineLocked(int32_t book, INSTRUMENT un
     if (kept != keptSettings.end()) {
         ApplyKept(*line, kept->second);
         const INSTRUMENT current = line->HedgeRef ? line->HedgeRef->Hedge : 0;
-        if (kept->second.HedgeInstrument != 0 && kept->second.HedgeInstrument != current)
-            SetHedgeInstrument(*line, kept->second.HedgeInstrument);
+        const INSTRUMENT keptHedge = kept->second.HedgeInstrument;
+        if (keptHedge != 0 && keptHedge != current) {
+            // A contract kept from an earlier day may have expired since.
+            if (KeptHedgeStillQuoted(underlying, keptHedge)) {
+                SetHedgeInstrument(*line, keptHedge);
+            } else {
+                const QString text = QStringLiteral("%1的对冲合约%2已到期或无行情，改用默认对冲合约%3")
+                                         .arg(HedgeLineDays::LineName(book, underlying))
+                                         .arg(QString::fromLatin1(GetSecuCode2(keptHedge)))
+                                         .arg(QString::fromLatin1(GetSecuCode2(current != 0 ? current : underlying)));
+                LOG_WARN("%s", text.toUtf8().constData());
+                PostRiskNotice(text);
+            }
+        }
         keptSettings.erase(kept);
     }
     // A lot held through a link that has moved since still counts.
@@ -1299,14 +1311,15 @@ void HedgeManager_OTC::ReviewWorkingLocked(AccountInstrumentHedge& line, LineNot
     note.Trigger = 0;
     // What works on one side, filled with the account's other orders of that
     // side, must not carry the line beyond the band's other bound.
-    double coming = std::numeric_limits<double>::quiet_NaN();
+    const double perUnit = ExposurePerUnit(TakeHedgeOrderInput(line));
+    double coming = HedgeReview::ComingExposure(static_cast<int64_t>(working.Buys) - working.Sells, perUnit);
     if ((working.Buys > 0) != (working.Sells > 0)) {
         const INSTRUMENT orderInstrument = line.HedgeRef ? line.HedgeRef->Hedge : line.Underlying;
-        coming = ComingExposureLocked(line, orderInstrument, ExposurePerUnit(TakeHedgeOrderInput(line)),
-                                      working.Buys > 0 ? Side_Buy : Side_Sell, working);
+        coming = ComingExposureLocked(line, orderInstrument, perUnit, working.Buys > 0 ? Side_Buy : Side_Sell,
+                                      working);
     }
     const HedgeReview::WorkingVerdict verdict =
-        HedgeReview::ReviewWorking(line, working, now, HedgeReview::MaySize(line, hedgePriced), coming);
+        HedgeReview::ReviewWorking(line, working, now, HedgeReview::MaySize(line, hedgePriced), coming, perUnit);
     SayLateLocked(line, note, verdict);
     if (verdict.SettleShort != 0)
         ledger.SettleShort(verdict.SettleShort, line);
@@ -1355,13 +1368,13 @@ void HedgeManager_OTC::PlanLineLocked(AccountInstrumentHedge& line, LineNotes& n
             return;
         }
         note.CoveredSaid.clear();
-        // Nor more than, filled, would carry the line beyond the band's other
-        // bound: its next look would take that back (and pay both ways).
+        // Nor a lot that, filled, leaves more exposure than it finds: its
+        // next look would take that back (and pay both ways).
         const int32_t unbound = PlanHedgeQuantity(input, percent);
-        input.Most = HedgeReview::MostUnits(line, coming, perUnit, wanted > 0);
+        input.Most = HedgeReview::MostUnits(line, coming, perUnit, wanted > 0, HedgeLotUnits(input));
         if (unbound != 0 && PlanHedgeQuantity(input, percent) == 0) {
             if (!note.OvershootSaid)
-                PostRiskNotice(QStringLiteral("账户%1的%2对冲%3%4成交后将越过另一侧边界，未发出")
+                PostRiskNotice(QStringLiteral("账户%1的%2对冲%3%4成交后敞口不会减小，未发出")
                                  .arg(line.Account)
                                  .arg(QString::fromLatin1(GetSecuCode2(orderInstrument)))
                                  .arg(unbound > 0 ? QStringLiteral("买入") : QStringLiteral("卖出"))

@@ -491,3 +491,8 @@ void SetHedgeLink(AccountInstrumentHedge& line, const HedgeLink* link);
 // Points the line at its hedge instrument's record and subscribes its ticks.
 // The caller holds the line's manager's lock (the tick callback reads the record).
 void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument);
+
+// Whether a hedge instrument kept from an earlier run still hedges the
+// underlying: linked to it, in the security table and quoted (a tick or the
+// previous day's close). An expired contract is none of these.
+bool KeptHedgeStillQuoted(INSTRUMENT underlying, INSTRUMENT hedge);

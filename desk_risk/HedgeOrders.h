@@ -53,8 +53,8 @@ struct HedgeOrderInput
     bool TellCut = true;
     // What of the line sends the order (HedgeOrigin), written into it.
     uint8_t SentBy = HO_Unknown;
-    // The most units the order may carry: more, filled, would carry the line
-    // beyond its band's other bound, and its next look would take them back
+    // The most units the order may carry: a lot more, filled, would leave the
+    // line more exposure than it had, and its next look would take it back
     // (HedgeReview::MostUnits); -1 no such limit (a flat).
     int32_t Most = -1;
 };
@@ -113,6 +113,10 @@ bool PricesCross(uint8_t side, double price, double otherPrice);
 // HedgeOrderQuantity counts it (multiplier x the order tick's last); NaN
 // without a price.
 double ExposurePerUnit(const HedgeOrderInput& input);
+
+// The units a hedge order of the line is sized in: 1 for a derivative, a
+// stock's or fund's lot (100) as the line buys it.
+int32_t HedgeLotUnits(const HedgeOrderInput& input);
 
 // Signed quantity of percent % of the exposure (negative sells); 0 when none.
 // With a hedge instrument: rounded half away from zero; else truncated.

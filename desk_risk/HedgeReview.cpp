@@ -15,6 +15,9 @@ namespace {
 // status's trades before it says so and acts.
 constexpr int64_t kShortestWaitMs = 30000;
 
+// Exposures that differ by less are the same: rounding, not risk.
+constexpr double kExposureTolerance = 1e-6;
+
 } // namespace
 
 int GateOf(const GateFacts& facts)
@@ -34,7 +37,7 @@ int64_t WaitOf(const AccountInstrumentHedge& line)
 }
 
 WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
-                             const PackedDateTime& now, bool mayCancel, double coming)
+                             const PackedDateTime& now, bool mayCancel, double coming, double perUnit)
 {
     WorkingVerdict verdict;
     const int64_t wait = WaitOf(line);
@@ -51,20 +54,17 @@ WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrde
         verdict.Late = verdict.SettleShort = working.TradeAwaited;
     if (working.CancelInFlight || !mayCancel)
         return verdict;
-    // Net of the working order a lot wider than the band would cross the
-    // band at every small move and cancel and send in turn: the line's own
-    // position decides.
+    // An order goes only where its fill leaves less exposure than it finds,
+    // and stays while it still does: cancelled sooner, its next look would
+    // send it again (a cancel and a send at every small move).
+    const double own = ComingExposure(static_cast<int64_t>(working.Buys) - working.Sells, perUnit);
+    const double filled = line.Exposure + coming;
+    if (!(std::fabs(filled) > std::fabs(filled - own) + kExposureTolerance))
+        return verdict;
     const double ratio = line.Exposure / line.Notional;
     const bool otherSide = (working.Sells > 0 && (working.Buys > 0 || ratio < line.LowerBound)) ||
                            (working.Buys > 0 && ratio > line.UpperBound);
-    const bool inside = ratio >= line.LowerBound && ratio <= line.UpperBound;
-    // Filled, what works would take the line beyond the band's other bound.
-    const double ahead = (line.Exposure + coming) / line.Notional;
-    const bool overshoots = (working.Buys > 0 && ahead > line.UpperBound) || (working.Sells > 0 && ahead < line.LowerBound);
-    if (otherSide)
-        verdict.Cancels = working.Cancellable;
-    else if (inside || overshoots)
-        verdict.Cancels = working.BandSent;
+    verdict.Cancels = otherSide ? working.Cancellable : working.BandSent;
     return verdict;
 }
 
@@ -112,14 +112,20 @@ Fired TriggerOf(const AccountInstrumentHedge& line, double move, double coming)
     return fired;
 }
 
-int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy)
+int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy, int32_t lot)
 {
     const double ahead = line.Exposure + coming;
-    const double room = buy ? line.UpperBound * line.Notional - ahead : ahead - line.LowerBound * line.Notional;
-    if (!std::isfinite(room) || !(perUnit > 0) || !std::isfinite(perUnit))
+    if (!std::isfinite(ahead) || !(perUnit > 0) || !std::isfinite(perUnit))
         return -1;
-    // A unit landing on the bound within rounding fits: a ratio on a bound fires nothing.
-    const double units = std::floor(room / perUnit + 1e-9);
+    // A buy lessens a negative exposure, a sell a positive one; the other way
+    // it only adds.
+    const double toZero = (buy ? -ahead : ahead) / perUnit;
+    if (!(toZero > 0))
+        return 0;
+    // Each lot must land nearer zero than the one before it: the last goes
+    // less than half a lot past zero. Half a lot exactly leaves as much as
+    // before, in the other direction: not sent.
+    const double units = std::ceil(toZero + std::max(lot, 1) / 2.0 - 1e-9) - 1;
     return units <= 0 ? 0 : static_cast<int32_t>(std::min(units, 2e9));
 }
 

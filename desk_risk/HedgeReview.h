@@ -58,22 +58,23 @@ struct WorkingVerdict
     // whose trades stayed short is settled at what was traded.
     ORDER_ID RetryCancel = 0;
     ORDER_ID SettleShort = 0;
-    // Orders the line's position asks to cancel: beyond the band on the
-    // other side of what works, any of them; back inside the band, what the
-    // band sent (a flat, a timed flat, a move's order or a trader's re-send
-    // works on). Empty while a cancel is on its way or mayCancel is false.
+    // Orders whose fill would leave the line's exposure larger in absolute
+    // value than without them: beyond the band on the other side of what
+    // works, any of them; else what the band sent (a flat, a timed flat, a
+    // move's order or a trader's re-send works on). An order whose fill still
+    // leaves less exposure works on, inside the band too. Empty while a
+    // cancel is on its way or mayCancel is false.
     std::vector<ORDER_ID> Cancels;
 };
 // mayCancel: the line hedges automatically and its exposure is known.
 // coming: the exposure the account's working orders of the line's order
 // instrument bring once filled, the line's own included (ComingExposure);
-// what the band sent is cancelled too when, filled, it would carry the line
-// beyond the band's other bound, where its next look would take it back (a
-// flat or a trader's re-send works on, as inside the band). NaN: not known,
-// that rule is not applied.
+// perUnit: the exposure of one unit of them. Either NaN: not known, nothing
+// is cancelled for the position.
 WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
                              const PackedDateTime& now, bool mayCancel,
-                             double coming = std::numeric_limits<double>::quiet_NaN());
+                             double coming = std::numeric_limits<double>::quiet_NaN(),
+                             double perUnit = std::numeric_limits<double>::quiet_NaN());
 // The cancels the verdict sends: a late cancel again, alone, else what the
 // position asks.
 std::vector<ORDER_ID> CancelsOf(const WorkingVerdict& verdict);
@@ -106,12 +107,13 @@ struct Fired
 // (ComingExposure), counted with the line's own.
 Fired TriggerOf(const AccountInstrumentHedge& line, double move, double coming = 0.0);
 
-// The most units an order of the line on the side may carry so that, once it
-// and what else works (coming) fill, the line lands no further than the
-// band's other bound (a buy up to the upper, a sell down to the lower): no
-// lot its next look would take back. perUnit: the exposure of one unit. -1
-// when not known (no price, no notional); 0 when not even one unit fits.
-int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy);
+// The most units an order of the line on the side may carry so that each of
+// its lots, once it and what else works (coming) fill, leaves the line's
+// exposure smaller in absolute value than before that lot: no lot its next
+// look would take back. lot: the units the order is sized in (1 for
+// derivatives, 100 for a stock bought in lots). perUnit: the exposure of one
+// unit. -1 when not known (no price); 0 when not even one lot leaves less.
+int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy, int32_t lot = 1);
 
 // The exposure that working orders of the line's order instrument bring once
 // filled: their open units (buys less sells) at perUnit each. None working:

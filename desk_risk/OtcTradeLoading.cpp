@@ -8,6 +8,7 @@
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/OtcTradeSet.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "pricing/evaluation/ObservedState.h"
@@ -83,7 +84,7 @@ Completed CompleteTrade(const QString& number, int previousDay, const std::map<Q
         const double booked = trade.notional;
         trade.notional -= terminated->second;
         // Closed out in full (to the cent): nothing is left to value or hedge.
-        if (booked > 0 && trade.notional < 0.005) {
+        if (booked > 0 && trade.notional < kHalfCent) {
             LOG_INFO("Trade %s is closed out in full", numberText.c_str());
             return Completed::ClosedOut;
         }

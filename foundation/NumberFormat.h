@@ -7,6 +7,10 @@
 
 // Number texts of the Chinese interface. Missing values (NaN) show as "-".
 
+// Half a cent: an amount (a notional left, a difference of amounts) closer to
+// zero than this reads 0.00 to the cent, so it is none.
+constexpr double kHalfCent = 0.005;
+
 // Amount with 亿, 万 or 元.
 QString FormatAmountCn(double x);
 // Count with 亿 or 万; small counts have no unit.

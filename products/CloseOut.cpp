@@ -284,7 +284,7 @@ CloseOutAmounts CloseOutAmountsOf(const CloseOutInput& in, double initialPrice, 
     const QString amount = in.amount.trimmed();
     // The notional left to the cent: the principal closes by it.
     const bool wholeByPrincipal =
-        !in.byQuantity && std::isfinite(current) && std::fabs(StrictNumber(amount) - current) < 0.005;
+        !in.byQuantity && std::isfinite(current) && std::fabs(StrictNumber(amount) - current) < kHalfCent;
     const bool wholeByQuantity = in.byQuantity && IsWholeRest(amount, in.remainingQuantity);
     // A rest that is no one number ("a,b" of two legs, or unread) is closed by the notional below.
     if ((wholeByQuantity || wholeByPrincipal) && std::isfinite(current) &&
@@ -348,7 +348,7 @@ QString CheckCloseOutInput(const CloseOutInput& in)
     if (in.byQuantity && Number(in.amount) > Number(in.remainingQuantity) &&
         !IsWholeRest(in.amount, in.remainingQuantity))
         return QStringLiteral("'终止名义数量'不可大于存续名义数量:") + in.remainingQuantity;
-    if (!in.byQuantity && Number(in.amount) >= Number(in.currentNotional) + 0.005)
+    if (!in.byQuantity && Number(in.amount) >= Number(in.currentNotional) + kHalfCent)
         return QStringLiteral("'终止名义本金'不可大于存续名义本金:") + in.currentNotional;
     return QString();
 }

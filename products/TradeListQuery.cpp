@@ -48,7 +48,7 @@ bool ClosedOutInFull(const QString& tradeId)
         return false;
     bool ok = false;
     const double booked = query->value(0).toString().trimmed().toDouble(&ok);
-    return ok && OutstandingNotional(tradeId, booked) < 0.005;
+    return ok && OutstandingNotional(tradeId, booked) < kHalfCent;
 }
 
 } // namespace
@@ -139,7 +139,7 @@ std::vector<TradeListRow> QueryTradeList(const QString& book, const QString& tra
         }
         // Closed out in full (to the cent) by the close-outs in force today: it
         // ended on the last of them.
-        if (!std::isnan(outstanding) && outstanding < 0.005) {
+        if (!std::isnan(outstanding) && outstanding < kHalfCent) {
             c[8] = QStringLiteral("终止");
             QString ended;
             if (!LastCloseOutDate(trade.TradeID, today, ended))

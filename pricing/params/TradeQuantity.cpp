@@ -1,6 +1,7 @@
 #include "pricing/params/TradeQuantity.h"
 
 #include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
 #include "pricing/evaluation/HedgeUnits.h"
 #include "pricing/params/OptionStructure.h"
 #include "stores/SecuInfoManager.h"
@@ -50,7 +51,7 @@ RepricedQuantities RepriceQuantities(double bookedNotional, double price, double
         !std::isfinite(price) || !std::isfinite(closedQuantity) || !std::isfinite(closedNotional))
         return none;
     const double notionalLeft = bookedNotional - closedNotional;
-    if (std::fabs(notionalLeft) < 0.005)
+    if (std::fabs(notionalLeft) < kHalfCent)
         return {closedQuantity, 0.0};
     if (notionalLeft < 0)
         return none;
@@ -73,11 +74,6 @@ double LegPremiumAmount(const OptionStructure& leg)
     bool notionalOk = false;
     const double notional = leg.GetParam(QStringLiteral("名义本金")).trimmed().toDouble(&notionalOk);
     return notionalOk ? notional * premium / 100 : kNaN;
-}
-
-double QuantityNotional(double quantity, double initialPrice, INSTRUMENT underlying)
-{
-    return quantity * initialPrice * UnderlyingMultiplier(underlying);
 }
 
 INSTRUMENT LegUnderlying(const OptionStructure& leg)

@@ -52,8 +52,5 @@ class OptionStructure;
 // NaN when the leg gives none that can be read.
 double LegPremiumAmount(const OptionStructure& leg);
 
-// The notional of a quantity counted by TradeQuantity: quantity x initial
-// price, times the multiplier of a contract.
-double QuantityNotional(double quantity, double initialPrice, INSTRUMENT underlying);
 // The underlying a leg names ("标的物"); 0 when it names none the desk knows.
 INSTRUMENT LegUnderlying(const OptionStructure& leg);

@@ -47,6 +47,18 @@ const bool sessionClock = [] {
 
 namespace hedgetest {
 
+CorrelationRecord StockLinkTo(INSTRUMENT hedge, bool isDefault)
+{
+    CorrelationRecord link;
+    link.Date = 20240306;
+    link.Origin = TradingTest::kStock;
+    link.Target = hedge;
+    link.Correlation = 0.9;
+    link.Beta = 1;
+    link.IsDefault = isDefault ? 1 : 0;
+    return link;
+}
+
 Tick MakeTick(INSTRUMENT instrument, double last, double preClose)
 {
     Tick tick;

@@ -3,6 +3,7 @@
 #include "DeskFixture.h"
 
 #include "desk_risk/HedgeLine.h"
+#include "stores/CorrelationRecords.h"
 #include "foundation/PackedDateTime.h"
 
 #include <memory>
@@ -21,6 +22,10 @@ namespace hedgetest {
 // A normal tick at last, a cent either side (a step where the step is
 // coarser: IF 0.2), 1,000 on each.
 Tick MakeTick(INSTRUMENT instrument, double last, double preClose);
+
+// A correlation of 600000.SH to the hedge instrument dated on the books' day
+// (20240306), default or not, as the correlation table holds it.
+CorrelationRecord StockLinkTo(INSTRUMENT hedge, bool isDefault);
 
 // The tick into the desk's store and the manager; the lines it revalued.
 std::vector<AccountInstrumentHedge*> Feed(DeskTest::Desk& desk, HedgeManager_OTC& manager, const Tick& tick);

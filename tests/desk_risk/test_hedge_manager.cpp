@@ -2129,8 +2129,7 @@ TEST_P(HedgeRoad, BandCrossingWhileASellWorksCancelsTheSellFirst)
 // position (-5,050) is still below the band on the buy's side, and filled the
 // buy lands at +4,950, inside. The buy stays and nothing goes beside it:
 // deciding the side net of a lot wider than the band would cancel and send
-// again at every small move. (At ±0.4 % the lot would land beyond +0.4 % and
-// is never sent: ALineCountsTheAccountsWorkingOrdersAsExposureToCome.)
+// again at every small move.
 TEST_P(HedgeRoad, AWorkingOrderStaysWhileThePositionIsOnItsSide)
 {
     HEDGE_DB_SETUP(db);
@@ -2167,6 +2166,110 @@ TEST_P(HedgeRoad, AWorkingOrderStaysWhileThePositionIsOnItsSide)
     EXPECT_EQ(desk.submitted.size(), 1u);
     EXPECT_EQ(line->WorkingCount.load(), 1);
     EXPECT_EQ(line->HedgeCount, 1);
+}
+
+// As seen: a band of ±2 % and a lot of 10.5 % of the notional. A call bought
+// on 1,000,000 of 600000 at 1,050, capped at delta 0.06: +60,000 (+6 %). 100 %
+// of it is 57.1 shares, a lot of 100 to the nearest, 105,000: it lands at
+// -45,000 (-4.5 %), beyond -2 % but less risk than +6 %: it goes (it was held
+// back as crossing the other bound). Filled, the line stays at -4.5 %: a buy
+// of the lot back would leave +6 %, more than now.
+TEST_P(HedgeRoad, ALotThatLeavesLessExposureGoesPastTheOtherBoundAndStays)
+{
+    HEDGE_DB_SETUP(db);
+    desk.ticks->Update(MakeTick(kStock, 1050, 1050));
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("P1", kStock, 1050, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    ASSERT_NE(line, nullptr);
+    Hold(kStock, 100000);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.06;
+        line->UpperBound = 0.02;
+        line->LowerBound = -0.02;
+        line->UpperRatio = line->LowerRatio = 100;
+    }
+    const size_t before = SysInfoLog::Count();
+    Tick(manager, 1050, 1050);
+    EXPECT_NEAR(line->Exposure, 60000, 1e-6);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 100);
+    EXPECT_TRUE(RiskNotices(before).isEmpty());
+
+    MockOrderSuccess(sell);
+    const size_t filled = desk.submitted.size();  // the fill's report
+    for (int i = 0; i < 3; ++i)
+        Tick(manager, 1050, 1050);
+    EXPECT_NEAR(line->Exposure, -45000, 1e-6);
+    EXPECT_EQ(desk.submitted.size(), filled) << "the lot is not bought back";
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
+}
+
+// A band of ±5 %, a lot of 100 x 100 (1 %). A call bought on 1,000,000 at
+// 100, capped at delta 0.07: +70,000, a sell of 700. 300 of it fill and the
+// next tick looks at once: the line (+40,000, inside the band) keeps the
+// rest, whose fill leaves 0, less than +40,000, and sends nothing beside it
+// (it was cancelled as back inside the band, and sent again at the next
+// crossing). The rest fills: nothing left to hedge.
+TEST_P(HedgeRoad, APartFillFollowedAtOnceByALookKeepsTheRest)
+{
+    HEDGE_DB_SETUP(db);
+    HedgeManager_OTC manager("src", 0, false);
+    ASSERT_EQ(manager.AddTrade(CallOn("P2", kStock, 100, 1000000)), 0);
+    AccountInstrumentHedge* line = Arm(manager);
+    ASSERT_NE(line, nullptr);
+    std::vector<Order> held;
+    HoldBackCancels(desk, held);
+    Hold(kStock, 100000);
+    {
+        std::lock_guard<std::mutex> guard(manager.Lock());
+        line->DeltaCap = 0.07;
+        line->UpperBound = 0.05;
+        line->LowerBound = -0.05;
+        line->UpperRatio = line->LowerRatio = 100;
+    }
+    Tick(manager, 100);
+    ASSERT_EQ(desk.submitted.size(), 1u);
+    const Order sell = desk.submitted[0];
+    EXPECT_EQ(sell.Direction, Side_Sell);
+    EXPECT_EQ(sell.Quantity, 700);
+
+    int32_t tradeNo = 9300;
+    const auto fillOf = [&](int32_t quantity) {
+        Trade fill;
+        sell.ToTrade(fill);
+        fill.TradeNo = ++tradeNo;
+        fill.Source = FS_Counter;
+        fill.MatchedQuantity = quantity;
+        fill.MatchedPrice = 99.99;
+        return fill;
+    };
+    Order part = sell;
+    part.Status = OS_PartFilled;
+    part.Unfilled = 400;
+    OTCClient::HandleOrder(part);
+    ASSERT_TRUE(OTCClient::HandleTrade(fillOf(300)));
+    Tick(manager, 100);
+    EXPECT_NEAR(line->Exposure, 40000, 1e-6);
+    EXPECT_TRUE(held.empty()) << "the rest is not cancelled";
+    EXPECT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(line->WorkingCount.load(), 1);
+
+    Order done = sell;
+    done.Status = OS_Filled;
+    done.Unfilled = 0;
+    OTCClient::HandleOrder(done);
+    ASSERT_TRUE(OTCClient::HandleTrade(fillOf(400)));
+    Tick(manager, 100);
+    EXPECT_NEAR(line->Exposure, 0, 1e-6);
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(desk.submitted.size(), 1u);
+    EXPECT_EQ(line->HedgeCount, 1);
+    EXPECT_EQ(line->WorkingCount.load(), 0);
 }
 
 // A counter reports the sell of 5,000 (as above) 全部成交 before its trade, or
@@ -2565,6 +2668,7 @@ struct ComingCase
     int32_t traderBuy;    // 0: none
     int32_t bought;       // by the line, 0: nothing
     const char* said;     // its notice, "" none; %1 the trader's order
+    int32_t ratio = 100;  // percent of the exposure hedged
 };
 
 TEST_P(HedgeRoad, ALineCountsTheAccountsWorkingOrdersAsExposureToCome)
@@ -2583,10 +2687,15 @@ TEST_P(HedgeRoad, ALineCountsTheAccountsWorkingOrdersAsExposureToCome)
         // -46,000 + 400 x 100 = -6,000 (-6 %): 60 shares, a lot of 100 to the
         // nearest, lands at +4,000 (+4 %), inside +-5 %.
         {"a_lot_inside_the_band", 0.46, 0.05, 400, 100, ""},
-        // The same +4 % is beyond +3 %: its next look would sell it back
-        // (before: 500 bought beside the 400, at +44 %).
-        {"a_lot_beyond_the_other_bound", 0.46, 0.03, 400, 0,
-         "账户10001的600000.SH对冲买入100成交后将越过另一侧边界，未发出"},
+        // The same +4 % is beyond +3 %, yet less than -6 %: it goes, and its
+        // next look would not sell it back (before: 500 bought beside the
+        // 400, at +44 %).
+        {"a_lot_beyond_the_other_bound", 0.46, 0.03, 400, 100, ""},
+        // -54,000 + 500 x 100 = -4,000 (-4 %) is beyond -3 %; 150 % of it,
+        // 60 shares, is a lot of 100 to the nearest, which would land at
+        // +6,000 (+6 %), more than now: none goes.
+        {"a_lot_that_leaves_more", 0.54, 0.03, 500, 0,
+         "账户10001的600000.SH对冲买入100成交后敞口不会减小，未发出", 150},
     };
     int number = 0;
     for (const ComingCase& c : cases) {
@@ -2600,7 +2709,7 @@ TEST_P(HedgeRoad, ALineCountsTheAccountsWorkingOrdersAsExposureToCome)
         {
             std::lock_guard<std::mutex> guard(manager.Lock());
             line->DeltaCap = c.cap;
-            line->UpperRatio = line->LowerRatio = 100;
+            line->UpperRatio = line->LowerRatio = c.ratio;
             line->UpperBound = c.band;
             line->LowerBound = -c.band;
         }

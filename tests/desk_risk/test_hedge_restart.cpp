@@ -516,6 +516,90 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
 }
 
 
+// As seen: on Thursday 20240307 the 10001 line was set to a band of ±5 %,
+// ratios 100, 3,000 ms, and hedged through IF2106 (the default link is the
+// fund 510050), 自动对冲 on, one hedge counted. Desks started on Friday,
+// Sunday and Tuesday from Thursday's rows each find the settings and IF2106,
+// 自动对冲 off, no hedge counted (before: the defaults, ±10 %, ratio 10,
+// 5,000 ms, on the default link). IF2106 without a quote (expired) falls
+// back to the default link and says so.
+struct LaterDayCase
+{
+    const char* name;
+    int32_t day;
+    bool quoted;  // IF2106 has a tick
+};
+
+TEST_P(HedgeRestart, ALineKeepsItsSettingsAcrossDays)
+{
+    HEDGE_BOOKS_DB(db);
+    Hold(kStock, 100000, 10001);
+    desk.ticks->Update(MakeTick(kStock, 10, 9.8));
+    const LaterDayCase cases[] = {
+        {"friday", 20240308, true},
+        {"sunday", 20240310, true},
+        {"tuesday", 20240312, true},
+        {"expired_contract", 20240308, false},
+    };
+    for (const LaterDayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        desk.ticks->Update(MakeTick(TradingTest::kFutures, c.quoted ? 4000 : 0, 4000));
+        HedgeInstrumentMap::Instance().Clear();
+        HedgeInstrumentMap::Instance().Build();
+        HedgeInstrumentMap::Instance().Add(
+            {hedgetest::StockLinkTo(TradingTest::kEtf, true), hedgetest::StockLinkTo(TradingTest::kFutures, false)});
+        {
+            QSqlQuery q(GetDatabase()->Connection());
+            q.exec(QStringLiteral("delete from hedge_line_day"));
+        }
+        SetToday(20240307);
+        HedgeLineDays::ResetForTests();
+        HedgeLineSettings set;
+        {
+            HedgeManager_OTC manager("src", 0);
+            AccountInstrumentHedge* line = manager.Find(10001, kStock);
+            ASSERT_NE(line, nullptr);
+            {
+                std::lock_guard<std::mutex> guard(manager.Lock());
+                ASSERT_NE(line->HedgeRef, nullptr);
+                ASSERT_EQ(line->HedgeRef->Hedge, TradingTest::kEtf);
+                SetHedgeInstrument(*line, TradingTest::kFutures);
+                line->AutoHedge = 1;
+                line->UpperBound = 0.05;
+                line->LowerBound = -0.05;
+                line->MoveRatio = line->UpperRatio = line->LowerRatio = 100;
+                line->MinInterval = 3000;
+                line->HedgeCount = 1;
+                line->LastHedgeTime.Set(20240307, 36000000);
+                set = line->Settings();
+            }
+            manager.KeepLineDay(10001, kStock);
+        }
+
+        SetToday(c.day);
+        HedgeLineDays::ResetForTests();  // a new run of the program
+        const size_t before = SysInfoLog::Count();
+        HedgeManager_OTC restarted("src", 0);
+        AccountInstrumentHedge* live = restarted.Find(10001, kStock);
+        ASSERT_NE(live, nullptr);
+        std::lock_guard<std::mutex> guard(restarted.Lock());
+        EXPECT_EQ(live->AutoHedge, 0);
+        set.AutoHedge = 0;
+        ExpectSameSettings(live->Settings(), set);
+        EXPECT_EQ(live->HedgeCount, 0) << "the hedges counted were Thursday's";
+        ASSERT_NE(live->HedgeRef, nullptr);
+        QStringList said{QStringLiteral("上次运行中以下对冲线开启了自动对冲，已关闭：账户10001 600000.SH")};
+        if (c.quoted) {
+            EXPECT_EQ(live->HedgeRef->Hedge, TradingTest::kFutures);
+        } else {
+            EXPECT_EQ(live->HedgeRef->Hedge, TradingTest::kEtf);
+            said << QStringLiteral("账户10001 600000.SH的对冲合约IF2106.CFE已到期或无行情，改用默认对冲合约510050.SH");
+        }
+        EXPECT_EQ(RiskNotices(before), said);
+    }
+    HedgeInstrumentMap::Instance().Clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HedgeRestart,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB),
                          [](const ::testing::TestParamInfo<TestDb::Backend>& info) {

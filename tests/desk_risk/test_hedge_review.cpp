@@ -69,6 +69,7 @@ struct WorkingCase
     bool buy;            // ABuy, else Sells
     bool mayCancel;
     std::vector<ORDER_ID> cancels;
+    double perUnit = 1000;  // the exposure of a unit that works
 };
 
 void PrintTo(const WorkingCase& c, std::ostream* os)
@@ -84,28 +85,40 @@ TEST_P(ReviewOfWhatWorks, CancelsWhatThePositionAsks)
 {
     const WorkingCase& c = GetParam();
     const AccountInstrumentHedge line = LineAt(c.ratioPercent);
+    const HedgeOrderLedger::Working working = c.buy ? ABuy() : Sells();
+    const double coming = HedgeReview::ComingExposure(working.Buys - working.Sells, c.perUnit);
     const HedgeReview::WorkingVerdict v =
-        HedgeReview::ReviewWorking(line, c.buy ? ABuy() : Sells(), At(kTen), c.mayCancel);
+        HedgeReview::ReviewWorking(line, working, At(kTen), c.mayCancel, coming, c.perUnit);
     EXPECT_EQ(v.Cancels, c.cancels);
     EXPECT_EQ(v.RetryCancel, 0);
     EXPECT_EQ(v.SettleShort, 0);
 }
 
+// The sells bring -200,000 (the band's and the flat's), the buy +100,000,
+// unless a case prices a unit otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Review, ReviewOfWhatWorks,
     ::testing::Values(
         // Sells beyond the band on their own side wait for their fills.
         WorkingCase{"sells_above_the_band_work_on", 20, false, true, {}},
-        // Back inside the band only the band's sell goes; the flat's works on.
+        // Inside the band, filled they would leave -150,000 for +50,000:
+        // only the band's sell goes; the flat's works on.
         WorkingCase{"sells_inside_the_band_cancel_the_bands", 5, false, true, {1}},
-        WorkingCase{"sells_on_the_upper_bound_are_inside", 10, false, true, {1}},
+        // Filled, -100,000 for +100,000: as much, they stay (before: the
+        // band's went, as inside the band).
+        WorkingCase{"sells_landing_at_the_mirror_work_on", 10, false, true, {}},
+        // A part filled, the line back inside the band at +8 %: the rest
+        // (-100,000) leaves -20,000, less; it stays (before: cancelled at
+        // once, and sent again at the next crossing).
+        WorkingCase{"a_rest_that_leaves_less_works_on_inside_the_band", 8, false, true, {}, 500},
         // Beyond the band on the other side every order goes.
         WorkingCase{"sells_below_the_band_cancel_all", -20, false, true, {1, 2}},
         WorkingCase{"a_buy_above_the_band_is_cancelled", 20, true, true, {3}},
         WorkingCase{"a_buy_below_the_band_works_on", -20, true, true, {}},
-        // Automatic hedging off, or the exposure unknown: nothing is cancelled.
+        // Automatic hedging off, the exposure or the price unknown: nothing is cancelled.
         WorkingCase{"not_hedging_automatically", -20, false, false, {}},
-        WorkingCase{"exposure_unknown", kNaN, false, true, {}}),
+        WorkingCase{"exposure_unknown", kNaN, false, true, {}},
+        WorkingCase{"price_unknown", -20, false, true, {}, kNaN}),
     [](const ::testing::TestParamInfo<WorkingCase>& info) { return std::string(info.param.name); });
 
 struct GateCase
@@ -178,7 +191,8 @@ TEST(HedgeReviewSizing, NeedsAutomaticHedgingAPriceAndTheExposure)
         EXPECT_EQ(HedgeReview::MaySize(line, c.hedgePriced), c.sizes);
         // A line that may not size cancels nothing of what works either.
         const HedgeReview::WorkingVerdict v =
-            HedgeReview::ReviewWorking(LineAt(-20), Sells(), At(kTen), HedgeReview::MaySize(line, c.hedgePriced));
+            HedgeReview::ReviewWorking(LineAt(-20), Sells(), At(kTen), HedgeReview::MaySize(line, c.hedgePriced),
+                                       -200000, 1000);
         EXPECT_EQ(v.Cancels.empty(), !c.sizes);
     }
 }
@@ -198,7 +212,8 @@ TEST(HedgeReviewWaits, ActOnlyAfterTheLinesWait)
         w.CancelInFlight = true;
         w.CancelAwaited = 2;
         w.CancelSince = At(kTen);
-        HedgeReview::WorkingVerdict v = HedgeReview::ReviewWorking(line, w, At(kTen + wait - 1), true);
+        // At -20 % the sells, filled, would leave -40 %: only the cancel on its way holds them.
+        HedgeReview::WorkingVerdict v = HedgeReview::ReviewWorking(line, w, At(kTen + wait - 1), true, -200000, 1000);
         EXPECT_EQ(v.Late, 0);
         EXPECT_TRUE(v.Cancels.empty()) << "a cancel on its way holds back any other";
         v = HedgeReview::ReviewWorking(line, w, At(kTen + wait), true);
@@ -470,9 +485,10 @@ TEST(HedgeReviewHolds, APauseIsSaidOnceAndItsEndToo)
 }
 
 // No lot its next look would take back: the most units a line's order may
-// carry so that, filled with what else works of its side (coming), the line
-// lands no further than the band's other bound. A line on 1,000,000, band
-// +-10 % unless the case sets another.
+// carry so that each lot, filled with what else works of its side (coming),
+// leaves the exposure smaller in absolute value than before it, wherever the
+// band's bounds lie. A line on 1,000,000, band +-10 % unless the case sets
+// another; a unit is one lot unless the case sets its lot.
 struct MostCase
 {
     const char* name;
@@ -482,24 +498,37 @@ struct MostCase
     double perUnit;
     bool buy;
     int32_t most;
+    int32_t lot = 1;
 };
 
 TEST(HedgeReviewRules, NoLotTheNextLookWouldTakeBack)
 {
     const MostCase cases[] = {
-        // A buy up to +100,000: (100,000 + 200,000) / 10,000 = 30.
-        {"buy_from_minus_20", -20, 10, 0, 10000, true, 30},
-        // A trader's buy of 25 units to come: -200,000 + 250,000 = +50,000; room 50,000: 5.
-        {"buy_beside_a_buy", -20, 10, 250000, 10000, true, 5},
-        // +110,000 to come is beyond +100,000 already: none.
+        // From -200,000 in lots of 10,000: 20 land at 0; a 21st would land
+        // at +10,000, more than 0 (before: 30, up to the upper bound).
+        {"buy_from_minus_20", -20, 10, 0, 10000, true, 20},
+        // A trader's buy of 25 units to come: -200,000 + 250,000 = +50,000:
+        // a buy only adds (before: 5, up to the bound).
+        {"buy_beside_a_buy", -20, 10, 250000, 10000, true, 0},
         {"buy_beside_a_buy_beyond", -20, 10, 310000, 10000, true, 0},
-        // A unit landing on the bound fits: (100,000 + 200,000) / 30,000 = 10.
-        {"onto_the_bound", -20, 10, 0, 30000, true, 10},
-        {"sell_from_plus_20", 20, 10, 0, 10000, false, 30},
-        // As seen: a lot of 10.5 % and a band of +-5 %: from -5.2 % one lot
-        // lands at +5.3 %, beyond +5 %: none; from -6 % at +4.5 %: one.
+        // Lots of 30,000: 6 land at -20,000, a 7th at +10,000, less; an 8th
+        // at +40,000 would be more than the 7th left: 7.
+        {"lots_of_30000", -20, 10, 0, 30000, true, 7},
+        {"sell_from_plus_20", 20, 10, 0, 10000, false, 20},
+        // As seen: a lot of 10.5 % and a band of +-2 %: from +6 % a sell lands
+        // at -4.5 %, less: one; from there a buy would land at +6 %: none.
+        {"lot_of_10_5_from_plus_6", 6, 2, 0, 105000, false, 1},
+        {"lot_of_10_5_back_from_minus_4_5", -4.5, 2, 0, 105000, true, 0},
+        // From -5.2 % one lot lands at +5.3 %, more: none; from -6 %: one.
         {"lot_of_10_5_from_minus_5_2", -5.2, 5, 0, 105000, true, 0},
         {"lot_of_10_5_from_minus_6", -6, 5, 0, 105000, true, 1},
+        // A lot landing at the mirror leaves as much: none.
+        {"half_a_lot_away", 5.25, 2, 0, 105000, false, 0},
+        // A stock bought in lots of 100 at 100 a share: -6,000 is 60
+        // shares; a lot lands at +4,000, less: up to 109 shares (one lot).
+        {"a_stock_lot_past_zero", -0.6, 3, 0, 100, true, 109, 100},
+        // -4,000: a lot would land at +6,000: under a lot (89 shares).
+        {"a_stock_lot_that_leaves_more", -0.4, 3, 0, 100, true, 89, 100},
         // Without a price nothing is known.
         {"no_price", -20, 10, 0, kNaN, true, -1},
         {"coming_unknown", -20, 10, kNaN, 10000, true, -1},
@@ -508,16 +537,17 @@ TEST(HedgeReviewRules, NoLotTheNextLookWouldTakeBack)
         AccountInstrumentHedge line = LineAt(c.ratioPercent);
         line.UpperBound = c.band / 100;
         line.LowerBound = -c.band / 100;
-        EXPECT_EQ(HedgeReview::MostUnits(line, c.coming, c.perUnit, c.buy), c.most) << c.name;
+        EXPECT_EQ(HedgeReview::MostUnits(line, c.coming, c.perUnit, c.buy, c.lot), c.most) << c.name;
     }
     EXPECT_EQ(HedgeReview::ComingExposure(0, kNaN), 0.0) << "nothing works: nothing to come, priced or not";
     EXPECT_EQ(HedgeReview::ComingExposure(-3, 1200000), -3600000.0);
     EXPECT_TRUE(std::isnan(HedgeReview::ComingExposure(5, kNaN)));
 }
 
-// What works, filled with the account's other orders of its side, must not
-// carry the line beyond the band's other bound either: it is cancelled. The
-// band's buy (order 3) at -20 %; coming holds it and a trader's buy.
+// What works, filled with the account's other orders of its side, is
+// cancelled only where it would leave more exposure than without it. The
+// band's buy (order 3, 100 units of 1,000) at -20 %; coming holds it and a
+// trader's buy.
 struct ComingWorkCase
 {
     const char* name;
@@ -528,16 +558,19 @@ struct ComingWorkCase
 TEST(HedgeReviewRules, WhatWorksIsCancelledWhereItsFillWouldBeTakenBack)
 {
     const ComingWorkCase cases[] = {
-        // -200,000 + 150,000 = -50,000 (-5 %).
+        // -200,000 + 150,000 = -50,000 (-5 %), -150,000 without the buy.
         {"lands_inside", 150000, {}},
-        // +100,000 (+10 %): on the bound, nothing fires there.
-        {"lands_on_the_bound", 300000, {}},
-        // +150,000 (+15 %) is beyond +10 %.
+        // +50,000 against -50,000 without it: as much, it stays.
+        {"lands_at_the_mirror", 250000, {}},
+        // +100,000 against 0 without it: the trader's buy covers the line.
+        {"covered_by_the_traders_buy", 300000, {3}},
+        // +150,000 against +50,000 without it.
         {"lands_beyond", 350000, {3}},
         {"coming_unknown", kNaN, {}},
     };
     for (const ComingWorkCase& c : cases) {
-        const HedgeReview::WorkingVerdict v = HedgeReview::ReviewWorking(LineAt(-20), ABuy(), At(kTen), true, c.coming);
+        const HedgeReview::WorkingVerdict v =
+            HedgeReview::ReviewWorking(LineAt(-20), ABuy(), At(kTen), true, c.coming, 1000);
         EXPECT_EQ(v.Cancels, c.cancels) << c.name;
     }
 }

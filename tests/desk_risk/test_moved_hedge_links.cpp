@@ -35,17 +35,7 @@ const int kToday = HedgeBooksCase::kBooksDay;
 
 using hedgetest::MakeTick;
 
-CorrelationRecord Link(INSTRUMENT hedge, bool isDefault)
-{
-    CorrelationRecord link;
-    link.Date = kToday;
-    link.Origin = kStock;
-    link.Target = hedge;
-    link.Correlation = 0.9;
-    link.Beta = 1;
-    link.IsDefault = isDefault ? 1 : 0;
-    return link;
-}
+using hedgetest::StockLinkTo;
 
 // Book 10001 (by underlying) holds H1, a call on 1,000,000 of 600000.SH, and
 // one IF2106 lot (4,000 x 300 = 1,200,000) bought while IF2106 was the
@@ -66,7 +56,7 @@ protected:
     {
         HedgeInstrumentMap::Instance().Clear();
         HedgeInstrumentMap::Instance().Build();
-        HedgeInstrumentMap::Instance().Add({Link(kFutures, futuresDefault), Link(kEtf, !futuresDefault)});
+        HedgeInstrumentMap::Instance().Add({StockLinkTo(kFutures, futuresDefault), StockLinkTo(kEtf, !futuresDefault)});
     }
 
     // What the line counts now the fund is its hedge: the lot at its own price
@@ -129,7 +119,7 @@ TEST_P(MovedHedgeLink, TheOldLotCountsInTheLineBeforeAndAfterARestart)
         manager.KeepLineDay(10001, kStock);
 
         // Saved while the line runs: the windows get it at once, no tick needed.
-        HedgeInstrumentMap::Instance().Update(Link(kEtf, true));
+        HedgeInstrumentMap::Instance().Update(StockLinkTo(kEtf, true));
         // Book 10002's line (by account value) on the same stock moves too.
         ASSERT_EQ(forwarded.size(), 2u);
         auto moved = std::find_if(forwarded.begin(), forwarded.end(),

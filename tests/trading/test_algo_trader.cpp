@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -353,6 +354,14 @@ TEST_P(AlgoTraderStacker, SizesDoubleAndPricesStepAway)
         EXPECT_EQ(sent[i].Quantity, sizes[i]) << c.name << " child " << i;
         EXPECT_NEAR(sent[i].Price, c.prices[i], 1e-9) << c.name << " child " << i;
         EXPECT_FALSE(bench.scheduledFlags[i]);
+    }
+    // The panel checks, before adding it, the very children the engine sends.
+    const std::unique_ptr<AlgoOrder> same(MakeSized(7, Algo_Stacker, 1000, 100, c.direction, 10.5, 0.1));
+    const std::vector<Order> planned = AlgoRows::PlannedChildren(*same);
+    ASSERT_EQ(planned.size(), sent.size());
+    for (size_t i = 0; i < planned.size(); ++i) {
+        EXPECT_EQ(planned[i].Quantity, sent[i].Quantity) << c.name << " child " << i;
+        EXPECT_DOUBLE_EQ(planned[i].Price, sent[i].Price) << c.name << " child " << i;
     }
     // All out, none filled: still running.
     EXPECT_EQ(SnapshotOf(*bench.engine, 7).Parent.State, AlgoState_Running);

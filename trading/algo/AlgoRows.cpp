@@ -107,27 +107,15 @@ std::vector<Order> PlannedChildren(const AlgoOrder& algo)
             add(algo.Size, algo.Template.Price);
         break;
     case Algo_Iceberg:
-        add(std::min(algo.Size, total), algo.Template.Price);
+        // The first child, and the odd rest the last one sends.
+        add(IcebergChildQuantity(algo, 0), algo.Template.Price);
         if (total > algo.Size && total % algo.Size != 0)
-            add(total % algo.Size, algo.Template.Price);
+            add(IcebergChildQuantity(algo, total - total % algo.Size), algo.Template.Price);
         break;
-    case Algo_Stacker: {
-        // As the engine starts it: sizes doubling, prices a step further each.
-        int32_t remaining = total;
-        int32_t nextSize = algo.Size;
-        for (int i = 0; i < 100 && remaining > 0; ++i) {
-            const int32_t q = std::min(remaining, nextSize);
-            double price = algo.Template.Price;
-            if (algo.Template.Direction == Side_Buy)
-                price += i * algo.Step;
-            else if (algo.Template.Direction == Side_Sell)
-                price -= i * algo.Step;
-            add(q, price);
-            remaining -= q;
-            nextSize = 2 * q;
-        }
+    case Algo_Stacker:
+        for (const AlgoCut& cut : StackerCuts(algo))
+            add(cut.Quantity, cut.Price);
         break;
-    }
     default:
         break;
     }

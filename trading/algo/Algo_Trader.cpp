@@ -168,6 +168,31 @@ AlgoEntry* Algo_Trader::InsertAlgo(AlgoOrder* parent)
     return raw;
 }
 
+std::vector<AlgoCut> StackerCuts(const AlgoOrder& order)
+{
+    std::vector<AlgoCut> cuts;
+    int32_t remaining = order.Template.Quantity;
+    int32_t nextSize = order.Size;
+    for (int i = 0; i < 100 && remaining > 0 && nextSize > 0; ++i) {
+        AlgoCut cut;
+        cut.Quantity = std::min(remaining, nextSize);
+        cut.Price = order.Template.Price;
+        if (order.Template.Direction == Side_Buy)
+            cut.Price += i * order.Step;
+        else if (order.Template.Direction == Side_Sell)
+            cut.Price -= i * order.Step;
+        cuts.push_back(cut);
+        remaining -= cut.Quantity;
+        nextSize = 2 * cut.Quantity;
+    }
+    return cuts;
+}
+
+int32_t IcebergChildQuantity(const AlgoOrder& order, int32_t sent)
+{
+    return std::min(order.Size, order.Template.Quantity - sent);
+}
+
 void Algo_Trader::AddChild(AlgoEntry* entry, const PackedDateTime& due, int32_t quantity, double price)
 {
     if (!entry)
@@ -192,8 +217,7 @@ void Algo_Trader::AddChild(AlgoEntry* entry, const PackedDateTime& due, int32_t 
             schedule.emplace(due.ToTime(), child);
             break;
         case Algo_Iceberg:
-            child->ChildOrder.Quantity =
-                std::min(parent.Size, parent.Template.Quantity - entry->SentQuantity);
+            child->ChildOrder.Quantity = IcebergChildQuantity(parent, entry->SentQuantity);
             submitNow = true;
             break;
         default:
@@ -333,24 +357,10 @@ bool Algo_Trader::StartAlgo(int32_t algoId, QString& message)
     case Algo_Iceberg:
         AddChild(entry, hooks.now(), -1, -1.0);
         break;
-    case Algo_Stacker: {
-        int32_t remaining = parent.Template.Quantity;
-        int32_t nextSize = parent.Size;
-        for (int i = 0; i < 100; ++i) {
-            const int32_t q = std::min(remaining, nextSize);
-            double price = parent.Template.Price;
-            if (parent.Template.Direction == 0)
-                price += i * parent.Step;
-            else if (parent.Template.Direction == 1)
-                price -= i * parent.Step;
-            AddChild(entry, hooks.now(), q, price);
-            remaining -= q;
-            nextSize = 2 * q;
-            if (remaining <= 0)
-                break;
-        }
+    case Algo_Stacker:
+        for (const AlgoCut& cut : StackerCuts(parent))
+            AddChild(entry, hooks.now(), cut.Quantity, cut.Price);
         break;
-    }
     default:
         break;
     }

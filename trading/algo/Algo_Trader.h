@@ -52,6 +52,20 @@ struct AlgoOrder
     double Step = 0.0;
 };
 
+// How an algorithm cuts its total into children, in one place: the engine
+// sends them so, and the panel checks them so before it adds the algorithm.
+struct AlgoCut
+{
+    int32_t Quantity = 0;
+    double Price = 0.0;
+};
+// A stacker's children, all sent at its start: sizes doubling from its size
+// until the total is reached, each priced a step further from the base (up
+// for a buy, down for a sell); at most 100.
+std::vector<AlgoCut> StackerCuts(const AlgoOrder& order);
+// An iceberg's next child once `sent` has gone: its size, or the rest.
+int32_t IcebergChildQuantity(const AlgoOrder& order, int32_t sent);
+
 struct AlgoEntry;
 
 struct AlgoChild
