@@ -206,6 +206,17 @@ protected:
     void SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance);
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
     void DayTwoWithoutASettlementPrice();
+    // Day 1 buys 1 IF at 3,400 (122,400 taken) and turns to day 2 without a
+    // settlement price: nothing settled.
+    void FridayWithoutThursdaysPrice()
+    {
+        RestoreSimulatedDay();
+        DeskDay::Instance().Start();
+        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+        SetToday(kFriday);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_EQ(SettledDayOf(kAccount), 0);
+    }
     void TwoDesksSettleOneDayLate(bool atOnce);
     void AFailedStoreKeepsItsClaim(FailedStore which);
     // Day 1 buys 1 IF at 3,400 (122,400 taken) and settles at 3,500; the
@@ -2124,12 +2135,7 @@ TEST_P(DailySettlement, ALateSettlementWhoseStoreFailsShowsNothingAndIsMadeAgain
 // stored so. Before, the failed read was forgotten and nothing settled.
 TEST_P(DailySettlement, ALatePriceWhoseReadFailedSettlesOnceTheReadGoesThrough)
 {
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
-    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    ASSERT_NO_FATAL_FAILURE(FridayWithoutThursdaysPrice());
     Close(kThursday, 3500.0);
     {
         TestDb::FailingReads away({QStringLiteral("daily_quote")});
@@ -2157,12 +2163,7 @@ TEST_P(DailySettlement, ALatePriceWhoseReadFailedSettlesOnceTheReadGoesThrough)
 TEST_P(DailySettlement, ALateStoreWritesAnotherAccountsWaitingFillWithItsLine)
 {
     ASSERT_NO_FATAL_FAILURE(AddTheOtherAccount());
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
-    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    ASSERT_NO_FATAL_FAILURE(FridayWithoutThursdaysPrice());
     Order waiting = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
     waiting.Account = kOtherAccount;
     MockSubmitOrder(waiting);

@@ -199,6 +199,32 @@ TurnTrade StockBuy(int32_t no, int32_t made, int32_t ms)
     return fill;
 }
 
+// A stored position line of account 10001 with its cost, margin and mark:
+// IF2106 marked daily, the 50ETF call (multiplier 10,000) not.
+void AddLine(AccountLinesRead& read, INSTRUMENT instrument, uint8_t slot, int32_t quantity, double cost,
+             double margin, double mark)
+{
+    const bool futures = instrument == TradingTest::kFutures;
+    Position1 line;
+    line.Account = kAccount;
+    line.Instrument = instrument;
+    line.Slot = slot;
+    line.Total = line.Available = quantity;
+    read.lines.positions.push_back(line);
+    LineCostDelta costs;
+    costs.account = kAccount;
+    costs.instrument = instrument;
+    costs.slot = slot;
+    costs.fundKind = futures ? AT_Futures : AT_EtfOption;
+    costs.marked = futures;
+    costs.multiplier = futures ? kMultiplier : 10000.0;
+    costs.quantity = quantity;
+    costs.cost = cost;
+    costs.margin = margin;
+    costs.price = mark;
+    read.costs.push_back(costs);
+}
+
 // Stored lines: the futures fund line (balance, 期初权益) and `lots` IF long
 // costing `cost`, marked at `mark`.
 AccountLinesRead StoredLines(int32_t today, int32_t stamp, double balance, double startOfDay, int32_t lots,
@@ -214,26 +240,8 @@ AccountLinesRead StoredLines(int32_t today, int32_t stamp, double balance, doubl
     fund.Balance = fund.InitialEquity = fund.DynamicEquity = fund.Available = balance;
     read.lines.funds.push_back(fund);
     read.startOfDay = startOfDay;
-    if (lots > 0) {
-        Position1 line;
-        line.Account = kAccount;
-        line.Instrument = TradingTest::kFutures;
-        line.Slot = PS_LongSpeculation;
-        line.Total = line.Available = lots;
-        read.lines.positions.push_back(line);
-        LineCostDelta costs;
-        costs.account = kAccount;
-        costs.instrument = TradingTest::kFutures;
-        costs.slot = PS_LongSpeculation;
-        costs.fundKind = AT_Futures;
-        costs.marked = true;
-        costs.multiplier = kMultiplier;
-        costs.quantity = lots;
-        costs.cost = cost;
-        costs.margin = cost * 0.12;
-        costs.price = mark;
-        read.costs.push_back(costs);
-    }
+    if (lots > 0)
+        AddLine(read, TradingTest::kFutures, PS_LongSpeculation, lots, cost, cost * 0.12, mark);
     return read;
 }
 
@@ -446,24 +454,7 @@ std::vector<MoneyCase> MoneyCases()
     // premium stays, its margin is taken again at 5,000 a contract: 10,000.
     {
         AccountLinesRead read = Thursdays();
-        Position1 line;
-        line.Account = kAccount;
-        line.Instrument = TradingTest::kShOption;
-        line.Slot = PS_ShortSpeculation;
-        line.Total = line.Available = 2;
-        read.lines.positions.push_back(line);
-        LineCostDelta costs;
-        costs.account = kAccount;
-        costs.instrument = TradingTest::kShOption;
-        costs.slot = PS_ShortSpeculation;
-        costs.fundKind = AT_EtfOption;
-        costs.marked = false;
-        costs.multiplier = 10000.0;
-        costs.quantity = 2;
-        costs.cost = 5000.0;
-        costs.margin = 8000.0;
-        costs.price = 0.25;
-        read.costs.push_back(costs);
+        AddLine(read, TradingTest::kShOption, PS_ShortSpeculation, 2, 5000.0, 8000.0, 0.25);
         MoneyCase c{"OptionLine", read, kThursday, TurnRoad::Settle,
                     {1029976.54, 126000.0, 903976.54, 1, 1050000.0, 0.0, 0.0}};
         c.optionMargin = 10000.0;
