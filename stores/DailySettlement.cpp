@@ -658,23 +658,33 @@ void SettleLines(const SettlementPrices& prices, std::vector<LineCostDelta>& lin
             }
             continue;
         }
-        LineToSettle settling;
-        settling.isLong = IsLongSlot(line.slot);
-        settling.quantity = line.quantity;
-        settling.multiplier = line.multiplier;
-        settling.cost = line.cost;
+        const double mark = line.price;
         double floating = 0.0;
-        if (!found || !SettleFuturesLine(settling, price, floating)) {
-            unsettled.push_back({line.account, line.instrument, line.slot, line.price});
+        if (!found || !SettleLinePart(line, line.quantity, line.cost, line.margin, price, floating)) {
+            unsettled.push_back({line.account, line.instrument, line.slot, mark});
             continue;
         }
         settled[line.fundKind] += floating;
-        line.cost = settling.cost;
-        const double margin = CalcMargin(line.account, line.instrument, line.quantity, price);
-        if (margin >= 0.0)
-            line.margin = margin;
-        line.price = price;
     }
+}
+
+bool SettleLinePart(LineCostDelta& line, int32_t quantity, double cost, double margin, double price,
+                    double& booked)
+{
+    LineToSettle settling;
+    settling.isLong = IsLongSlot(line.slot);
+    settling.quantity = quantity;
+    settling.multiplier = line.multiplier;
+    settling.cost = cost;
+    if (!SettleFuturesLine(settling, price, booked))
+        return false;
+    line.cost += settling.cost - cost;
+    // A margin not known (no rate) leaves the line's as it was.
+    const double taken = CalcMargin(line.account, line.instrument, quantity, price);
+    if (taken >= 0.0)
+        line.margin += taken - margin;
+    line.price = price;
+    return true;
 }
 
 void SayUnsettled(const std::vector<UnsettledLine>& unsettled, int32_t day)

@@ -174,6 +174,15 @@ struct UnsettledLine
     double mark = 0.0;  // 0: never marked
 };
 
+// Settles a part of a futures line at the day's price by the rule of
+// LineSettlement.h: `quantity` contracts costing `cost` and taking `margin`
+// (the whole line, or its contracts of earlier days) move to the price, the
+// line's cost and margin by what the part's moved, its mark to the price.
+// booked gets the part's 持仓盈亏. False, the line unchanged and nothing
+// booked, without a usable price.
+bool SettleLinePart(LineCostDelta& line, int32_t quantity, double cost, double margin, double price,
+                    double& booked);
+
 // Settles the saved lines of one account in place (see above). settled gets
 // the 持仓盈亏 booked, by fund kind; unsettled the futures lines without a
 // price.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -22,15 +23,18 @@
 //   new day stored with them (a night session's, or one made on the new date
 //   before the take-up ran: a day owed, a holiday's, another workstation's)
 //   is in them: it is taken off first and applied again after, so that the
-//   ended day settles as it stood at its end.
+//   ended day settles as it stood at its end. A stock line's alike: its
+//   shares of earlier days sell, the new day's go on again held back (T+1).
 //   A close kept by an earlier version without what it took cannot be taken
 //   off: the lines then settle as they stand, that fill in them (what is left
 //   of them is the ended day's; only the close's P&L is booked from its cost).
 // - Only lines that carry no stamp but records of the new day (an earlier
 //   version kept none) stand as that day's.
 // Whatever the road, this run's fills that no save stored are applied: an
-// earlier day's with the ended day's lines (settled with them), the new
-// day's after the settlement.
+// earlier day's with the ended day's lines (settled with them, its shares
+// sellable, what it booked no figure of the new day), the new day's after
+// the settlement. Lines stored for the day that lack a stored buy of it get
+// it again.
 
 // A fill as the turn sees it.
 struct TurnFill
@@ -111,7 +115,7 @@ struct AccountTurnDone
     bool reloaded = false;      // the lines are the stored ones (written whole by the next save)
     int32_t settledDay = -1;    // the account's settled day from now on (-1: as it was)
     bool withParts = false;     // stored for the day with today's parts
-    std::vector<std::pair<INSTRUMENT, int32_t>> boughtToday;  // stock bought today, as stored
+    bool linesRepaired = false;  // stored buys the stored lines lacked went on again: the lines are to be stored
     std::vector<UnsettledLine> unsettled;  // futures lines the ended day had no price for
 };
 
@@ -127,3 +131,17 @@ AccountTurnDone TurnAccountLines(AccountManager& lines, const AccountLinesRead& 
 // working orders froze frozen again. atStart: the lines are as the login
 // loaded them.
 AccountTurnDone TakeAccountAsStored(AccountManager& lines, const AccountLinesRead& read, bool atStart);
+
+// The late settlement of one account: the ended day's settlement price
+// stored after the day was taken up. Its futures contracts of earlier days
+// move to the price, the 持仓盈亏 booked entering the day's 期初权益; today's
+// stay at their own price; a line still without a price waits. On `lines`,
+// a store holding what the desk holds of it (a copy); no database, no clock.
+struct LateSettled
+{
+    bool owed = false;     // the account holds futures contracts of earlier days
+    bool missing = false;  // a line of them has no price yet: settled in part
+    bool moved = false;    // a line of them moved to its price
+    std::set<std::pair<INSTRUMENT, uint8_t>> booked;  // the lines that booked (instrument, slot)
+};
+LateSettled SettleAccountLate(AccountManager& lines, int32_t account, const SettlementPrices& prices);

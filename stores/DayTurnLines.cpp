@@ -4,6 +4,7 @@
 
 #include "foundation/Logger.h"
 #include "stores/LineSettlement.h"
+#include "stores/OrderEffects.h"
 #include "stores/SecuInfoManager.h"
 #include "stores/SimulatedExchange.h"
 #include "stores/TradeAmounts.h"
@@ -127,22 +128,15 @@ bool SettleUnstoredEarlierFills(AccountManager& accounts, int32_t account, const
         line.todayCost = was.todayCost;
         line.todayMargin = was.todayMargin;
         double price = 0.0;
-        LineToSettle settling;
-        settling.isLong = IsLongSlot(line.slot);
-        settling.quantity = added;
-        settling.multiplier = line.multiplier;
-        settling.cost = addedCost;
         double booked = 0.0;
-        if (!line.marked || !prices.Find(line.instrument, price) || !SettleFuturesLine(settling, price, booked))
+        const double mark = line.price;
+        if (!line.marked || !prices.Find(line.instrument, price)
+            || !SettleLinePart(line, added, addedCost, addedMargin, price, booked))
             continue;  // kept at their own cost, as a line without a price is
         settled[line.fundKind] += booked;
-        line.cost += settling.cost - addedCost;
-        const double margin = CalcMargin(account, line.instrument, added, price);
-        if (margin >= 0.0)
-            line.margin += margin - addedMargin;
         // The line stands where it stood (no fill of today marks it), a new
         // one at the settlement price.
-        line.price = held && was.price > 0.0 ? was.price : price;
+        line.price = held && was.price > 0.0 ? mark : price;
     }
     // What the fills booked into the balance is the earlier day's.
     const double startOfDay = futures ? before.InitialEquity + (after.Balance - before.Balance) : std::nan("");
@@ -199,6 +193,72 @@ void FreeEarlierBuys(AccountManager& accounts, int32_t account)
     }
 }
 
+// The day's figures of each of the account's fund lines.
+std::map<uint8_t, FundDayFigures> DayFiguresOf(AccountManager& accounts, int32_t account)
+{
+    std::vector<Fund> funds;
+    accounts.LocalAccounts().CopyFunds(funds);
+    std::map<uint8_t, FundDayFigures> figures;
+    for (const Fund& fund : funds)
+        if (fund.Account == account)
+            figures[fund.AccountType] = accounts.ReadDayFigures(account, fund.AccountType);
+    return figures;
+}
+
+// Shares an earlier day's fills bought sell today: the T+1 rule held them
+// back as they went on the lines.
+void SellEarlierDaysBuys(AccountManager& accounts, const std::vector<const TurnTrade*>& fills)
+{
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    for (const TurnTrade* fill : fills) {
+        const SecuInfo* security = securities ? securities->Find(fill->trade.Instrument) : nullptr;
+        if (!security
+            || !AddsHoldingSellableLater(security->SecurityClass, fill->trade.Direction, fill->trade.Offset))
+            continue;
+        Position1 delta;
+        delta.Account = fill->trade.Account;
+        delta.Instrument = fill->trade.Instrument;
+        delta.Slot = PS_Stock;
+        delta.Available = fill->trade.MatchedQuantity;
+        accounts.AddPositionDelta(delta);
+    }
+}
+
+// A stock line saved with today's part holds every buy of the day that
+// reached the save. The day's stored buys beyond it (a save that did not
+// reach the lines) go on again, the latest first, held back by the T+1 rule.
+// True when one did.
+bool ApplyBuysTheLinesLack(AccountManager& accounts, const AccountLinesRead& read)
+{
+    const SecuInfoManager* securities = GetSecuInfoManager();
+    std::map<INSTRUMENT, int32_t> missing;
+    for (const TurnTrade& fill : read.stored) {
+        const SecuInfo* security = securities ? securities->Find(fill.trade.Instrument) : nullptr;
+        if (fill.trade.Account == read.account && security
+            && AddsHoldingSellableLater(security->SecurityClass, fill.trade.Direction, fill.trade.Offset))
+            missing[fill.trade.Instrument] += fill.trade.MatchedQuantity;
+    }
+    for (const TodaysPart& part : read.parts) {
+        const auto line = missing.find(part.instrument);
+        if (part.slot == PS_Stock && line != missing.end())
+            line->second -= part.quantity;
+    }
+    bool applied = false;
+    for (auto it = read.stored.rbegin(); it != read.stored.rend(); ++it) {
+        const auto line = missing.find(it->trade.Instrument);
+        if (line == missing.end() || line->second <= 0)
+            continue;
+        Trade unsaved = it->trade;
+        unsaved.MatchedQuantity = std::min(line->second, unsaved.MatchedQuantity);
+        line->second -= unsaved.MatchedQuantity;
+        ApplyFillAgainTo(accounts, unsaved, -1);
+        applied = true;
+        LOG_WARN("Fill %d: %d %s of today's buy were not in the stored line of account %d; applied again",
+                 unsaved.TradeNo, unsaved.MatchedQuantity, GetSecuCode2(unsaved.Instrument), read.account);
+    }
+    return applied;
+}
+
 } // namespace
 
 AccountTurnDone TakeAccountAsStored(AccountManager& accounts, const AccountLinesRead& read, bool atStart)
@@ -219,7 +279,6 @@ AccountTurnDone TakeAccountAsStored(AccountManager& accounts, const AccountLines
     std::vector<LineCostDelta> costs = read.costs;
     for (const TodaysPart& part : read.parts) {
         if (part.slot == PS_Stock) {
-            done.boughtToday.emplace_back(part.instrument, part.quantity);
             // A login again finds the session's count holding them back already.
             accounts.HoldBackBoughtToday(account, part.instrument, part.quantity);
             continue;
@@ -237,6 +296,8 @@ AccountTurnDone TakeAccountAsStored(AccountManager& accounts, const AccountLines
     accounts.RestoreLineCosts(account, costs, read.startOfDay);
     for (const auto& kind : read.dayFigures)
         accounts.SetDayFigures(account, kind.first, kind.second);
+    if (done.withParts)
+        done.linesRepaired = ApplyBuysTheLinesLack(accounts, read);
     Freeze(accounts, account, frozen);
     return done;
 }
@@ -256,11 +317,17 @@ AccountTurnDone TurnAccountLines(AccountManager& accounts, const AccountLinesRea
     if (plan.road != TurnRoad::Settle) {
         AccountTurnDone done = TakeAccountAsStored(accounts, read, start && read.unstored.empty());
         done.plan = plan;
-        // This run's fills of an earlier day the stored lines lack, settled as the day's.
+        // This run's fills of an earlier day the stored lines lack, settled as
+        // the day's: what they booked is no figure of the new day, and their
+        // shares sell today.
+        const std::map<uint8_t, FundDayFigures> figures = DayFiguresOf(accounts, account);
         if (prices)
             SettleUnstoredEarlierFills(accounts, account, earlier, *prices);
         else
             ApplyUnstoredFills(accounts, account, earlier, nullptr);
+        for (const auto& kind : figures)
+            accounts.SetDayFigures(account, kind.first, kind.second);
+        SellEarlierDaysBuys(accounts, earlier);
         // The new day's come after, as at every road.
         ApplyUnstoredFills(accounts, account, later, nullptr);
         return done;
@@ -300,10 +367,43 @@ AccountTurnDone TurnAccountLines(AccountManager& accounts, const AccountLinesRea
         if (fund.Account == account)
             accounts.SetDayFigures(account, fund.AccountType, FundDayFigures());
     Freeze(accounts, account, frozen);
-    // The lines a start loaded are all sellable already.
-    if (!start)
-        FreeEarlierBuys(accounts, account);
+    // Shares of earlier days sell: those of the lines and this run's earlier
+    // day's buys applied above; the new day's go on again below, by the T+1 rule.
+    FreeEarlierBuys(accounts, account);
     ApplyNewDaysFillsAgain(accounts, takenOff, read.turn.today);
     ApplyUnstoredFills(accounts, account, later, nullptr);
+    return done;
+}
+
+LateSettled SettleAccountLate(AccountManager& accounts, int32_t account, const SettlementPrices& prices)
+{
+    const AccountManager::ComputeOn on(accounts);
+    LateSettled done;
+    std::vector<LineCostDelta> lines;
+    std::map<uint8_t, double> booked;
+    for (LineCostDelta line : accounts.CopyLineCosts(account)) {
+        // Only the contracts of earlier days: today's were opened at their own price.
+        const int32_t earlier = line.quantity - line.todayQuantity;
+        if (!line.marked || earlier <= 0)
+            continue;
+        done.owed = true;
+        double price = 0.0;
+        double gain = 0.0;
+        // Where a line no price of today reached stands: at the price.
+        if (!prices.Find(line.instrument, price)
+            || !SettleLinePart(line, earlier, line.cost - line.todayCost, line.margin - line.todayMargin, price,
+                               gain)) {
+            done.missing = true;
+            continue;
+        }
+        // A line the take-up settled stands at the price already: it books nothing.
+        booked[line.fundKind] += gain;
+        if (std::abs(gain) >= 0.005)
+            done.booked.emplace(line.instrument, line.slot);
+        lines.push_back(line);
+    }
+    done.moved = !lines.empty();
+    if (done.moved)
+        accounts.SettleLate(account, lines, booked);
     return done;
 }

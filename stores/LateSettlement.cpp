@@ -7,12 +7,10 @@
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
 #include "stores/DailySettlement.h"
-#include "stores/LineSettlement.h"
+#include "stores/DayTurn.h"
 #include "stores/SimulatedExchange.h"
-#include "stores/TradeAmounts.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <map>
 #include <set>
@@ -83,6 +81,7 @@ LateRound StoreLateTurn(DatabaseManager& db, AccountManager& accounts, const Lat
         LOG_WARN("The settlement at the prices of %d, stored after the day was taken up, was not stored: the "
                  "lines stay as they were, the next save settles them again",
                  settledDay);
+        RetryOwedDayLater();
         return done;
     }
     for (int32_t account : turn.accounts)
@@ -100,56 +99,29 @@ LateRound StoreLateTurn(DatabaseManager& db, AccountManager& accounts, const Lat
 LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const SettlementPrices& prices,
                           const std::set<int32_t>& ids, const std::set<int32_t>* only, int32_t today)
 {
-    // What each account settles, from the desk's lines.
-    struct Settling
-    {
-        int32_t account;
-        std::vector<LineCostDelta> lines;
-        std::map<uint8_t, double> booked;
-    };
-    std::vector<Settling> settling;
+    // Settled on a copy of all the desk's accounts, so that the store
+    // writes what waits of each with its lines.
     LateTurn turn;
+    const std::shared_ptr<void> running = HoldTurn();
+    turn.lines = AccountManager::ScratchOf(accounts);
+    for (int32_t account : ids) {
+        accounts.CopyAccountInto(account, *turn.lines);
+        turn.accounts.push_back(account);
+    }
+    bool moved = false;
     for (int32_t account : ids) {
         if ((only && !only->count(account)) || SettledDayOf(account) >= prices.Day())
             continue;
-        Settling one{account, {}, {}};
+        const LateSettled settled = SettleAccountLate(*turn.lines, account, prices);
+        moved = moved || settled.moved;
+        if (!settled.owed)
+            continue;
         PendingClaim claim;
         claim.day = today;
         claim.settledDay = prices.Day();
         claim.late = true;
-        bool owed = false;
-        bool missing = false;
-        for (LineCostDelta line : accounts.CopyLineCosts(account)) {
-            // Only the contracts of earlier days: today's were opened at their own price.
-            const int32_t earlier = line.quantity - line.todayQuantity;
-            if (!line.marked || earlier <= 0)
-                continue;
-            owed = true;
-            double price = 0.0;
-            LineToSettle settle;
-            settle.isLong = IsLongSlot(line.slot);
-            settle.quantity = earlier;
-            settle.multiplier = line.multiplier;
-            settle.cost = line.cost - line.todayCost;
-            double booked = 0.0;
-            if (!prices.Find(line.instrument, price) || !SettleFuturesLine(settle, price, booked)) {
-                missing = true;
-                continue;
-            }
-            // A line the take-up settled stands at the price already: it books nothing.
-            one.booked[line.fundKind] += booked;
-            if (std::abs(booked) >= 0.005)
-                claim.lines.emplace(line.instrument, line.slot);
-            line.cost = settle.cost + line.todayCost;
-            const double margin = CalcMargin(account, line.instrument, earlier, price);
-            if (margin >= 0.0)
-                line.margin = margin + line.todayMargin;
-            line.price = price;  // where a line no price of today reached stands
-            one.lines.push_back(line);
-        }
-        if (!owed)
-            continue;
-        if (missing) {
+        claim.lines = settled.booked;
+        if (settled.missing) {
             // Booked only once each; the account waits for the rest.
             claim.partly = true;
             if (!claim.lines.empty())
@@ -158,19 +130,9 @@ LateRound SettleLateRound(DatabaseManager& db, AccountManager& accounts, const S
             turn.settledAll.push_back(account);
             turn.claims.emplace(account, claim);
         }
-        if (!one.lines.empty())
-            settling.push_back(std::move(one));
     }
-    if (settling.empty() && turn.claims.empty())
+    if (!moved && turn.claims.empty())
         return LateRound();
-    const std::shared_ptr<void> running = HoldTurn();
-    turn.lines = AccountManager::ScratchOf(accounts);
-    for (int32_t account : ids) {
-        accounts.CopyAccountInto(account, *turn.lines);
-        turn.accounts.push_back(account);
-    }
-    for (const Settling& one : settling)
-        turn.lines->SettleLate(one.account, one.lines, one.booked);
     return StoreLateTurn(db, accounts, turn, prices.Day());
 }
 
@@ -194,9 +156,14 @@ int SettleLateLinesOf(const std::set<int32_t>* only)
         return 0;
     }
     const SettlementPrices prices(*db, today);
-    // Prices not read leave an owed settlement owed.
-    if (!prices.Whole())
+    // Prices not read: the settlement is owed, tried again as an owed day is.
+    if (!prices.Whole()) {
+        if (!lateSettlementOwed.exchange(true))
+            LOG_WARN("The settlement prices before %d could not be read: the late settlement is owed, tried again",
+                     today);
+        RetryOwedDayLater();
         return 0;
+    }
     // Made again below; a store that fails marks it owed again.
     if (!only)
         lateSettlementOwed.store(false);

@@ -222,11 +222,12 @@ StoreRead<std::vector<LineCostDelta>> SavedLineCosts(DatabaseManager& db, int32_
 namespace DayParts {
 
 // What a start found of the lines' days: the accounts whose lines came with
-// today's parts, and of their stock lines the shares saved as bought today.
+// today's parts (their shares bought today held back as saved), and those
+// whose new day's fills the turn took off and applied again (held back then).
 struct TakenUp
 {
     std::set<int32_t> withParts;
-    std::map<std::pair<int32_t, INSTRUMENT>, int32_t> boughtToday;
+    std::set<int32_t> fillsAgain;
 };
 
 } // namespace DayParts
@@ -261,7 +262,12 @@ void SayTakeUpNotRead(int32_t day, const QString& what)
     SayTakeUpNotDone(day, QStringLiteral("读取%1失败").arg(what));
 }
 
-// Tries the owed day again a while later, on the application's thread.
+} // namespace
+
+namespace DayParts {
+
+// Tries the owed day, then an owed late settlement, again a while later, on
+// the application's thread.
 void RetryOwedDayLater()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -269,10 +275,18 @@ void RetryOwedDayLater()
         return;
     QTimer::singleShot(10000, app, [] {
         owedRetryQueued.store(false);
-        if (SimulatedDayOwed() && !TakeUpOwedTradingDay())
+        if (SimulatedDayOwed() && !TakeUpOwedTradingDay()) {
+            RetryOwedDayLater();
+            return;
+        }
+        if (LateSettlementOwed() && (SettleLateLines(), LateSettlementOwed()))
             RetryOwedDayLater();
     });
 }
+
+} // namespace DayParts
+
+namespace {
 
 // What a turn of the day reads of one account before it acts on any: its
 // day stamp, the fills the day tables keep for it of the new day or a later
@@ -297,6 +311,8 @@ struct AccountRead
 bool TakesOff(const KeptFill& fill)
 {
     const SecuInfo* security = FindSecurity(fill.trade.Instrument);
+    if (security && IsCashSecurityClass(security->SecurityClass))
+        return true;  // a share's line keeps no cost to put back
     return security && (fill.trade.Offset == OF_Open || fill.tookKept)
            && (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION);
 }
@@ -313,11 +329,14 @@ TurnFill TurnFillOf(const Trade& trade, bool takesOff)
     return fill;
 }
 
-// Whether a fill moves a futures or options line (what a settlement settles).
-bool OfSettledLine(const Trade& trade)
+// Whether a fill moves a line the turn moves: a futures or options line (what
+// a settlement settles), or a stock or fund line (what sells from the next day).
+bool OfTurnedLine(const Trade& trade)
 {
     const SecuInfo* security = FindSecurity(trade.Instrument);
-    return security && (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION);
+    return security
+           && (security->SecurityClass == SECU_FUTURES || security->SecurityClass == SECU_OPTION
+               || IsCashSecurityClass(security->SecurityClass));
 }
 
 // The fills the day tables keep for the account of `day` or a later trading
@@ -381,9 +400,9 @@ AccountTurnRead TurnReadOf(const AccountRead& read, const std::vector<const DayT
     turn.keepsDays = dayTablesUsable.load();
     turn.stampDay = read.stamp.day;
     turn.dayRecords = read.dayRecords;
-    // A cash security's fill is no part of a settlement: it stays in the lines.
+    // A fill of another kind of security stays in the lines.
     for (const KeptFill& fill : read.fills)
-        turn.stored.push_back(OfSettledLine(fill.trade) ? TurnFillOf(fill.trade, TakesOff(fill)) : TurnFill());
+        turn.stored.push_back(OfTurnedLine(fill.trade) ? TurnFillOf(fill.trade, TakesOff(fill)) : TurnFill());
     for (const DayTrade* fill : mine)
         turn.unstored.push_back(TurnFillOf(fill->trade, true));
     return turn;
@@ -435,6 +454,13 @@ std::vector<const DayTrade*> FillsOf(int32_t account, const std::vector<DayTrade
     return mine;
 }
 
+// Lines the turn put in place as stored and changed in nothing: not written again.
+bool StandsAsStored(const AccountTurnDone& done)
+{
+    return done.plan.road != TurnRoad::Settle && done.plan.earlier.empty() && done.plan.later.empty()
+           && !done.linesRepaired;
+}
+
 // What a turn did beside the account's lines, kept once they are in place:
 // its settled day, what a start gathers of the lines' day; lines put in place
 // as stored are this store's stored lines, with no claim of this desk's.
@@ -445,13 +471,13 @@ void KeepTurnDone(int32_t account, const AccountTurnDone& done, TakenUp* start)
     if (done.settledDay >= 0)
         NoteSettledDay(account, done.settledDay);
     if (start) {
-        for (const auto& bought : done.boughtToday)
-            start->boughtToday[{account, bought.first}] += bought.second;
         if (done.withParts)
             start->withParts.insert(account);
+        if (done.plan.road == TurnRoad::Settle && !done.plan.takeOff.empty())
+            start->fillsAgain.insert(account);
     }
     // Lines this run's fills moved since they were read wait for the next save.
-    if (done.plan.road != TurnRoad::Settle && done.plan.earlier.empty() && done.plan.later.empty())
+    if (StandsAsStored(done))
         NoteLinesStored(account);
 }
 
@@ -667,11 +693,9 @@ TakenUpDayStore StoreTurn(AccountManager& accounts, const ComputedTurn& turn, co
         KeepClaimPending(settled, today, 0, false);
     // Lines that stand as stored are not written again (another workstation
     // may have stored since they were loaded).
-    for (const auto& item : turn.accounts) {
-        const AccountTurn& plan = item.second.plan;
-        if (plan.road != TurnRoad::Settle && plan.earlier.empty() && plan.later.empty())
+    for (const auto& item : turn.accounts)
+        if (StandsAsStored(item.second))
             NoteLinesStoredOn(*turn.lines, item.first);
-    }
     const TakenUpDayStore stored = SaveCopyAlone(*turn.lines, ids);
     if (stored != TakenUpDayStore::Stored) {
         PutKeepingBack(ids, kept);
@@ -745,7 +769,7 @@ bool StoreStartTurn(DatabaseManager& db, AccountManager& accounts, std::map<int3
         const ComputedTurn turn = ComputeTurn(accounts, reads, prices, unstored, today, round == 0 && !madeAgain);
         bool settles = !unstored.empty();
         for (const auto& item : turn.accounts)
-            settles = settles || item.second.plan.road == TurnRoad::Settle;
+            settles = settles || !StandsAsStored(item.second);
         // Lines that stand as stored are stamped for the day; the stamp of an
         // account nothing else is stored for waits for the next save, which
         // finds one another workstation settled since and reads it again.
@@ -775,10 +799,9 @@ bool StoreTurnWithoutDayTables(AccountManager& accounts, const ComputedTurn& tur
     bool settles = unstoredFills;
     std::vector<int32_t> ids;
     for (const auto& item : turn.accounts) {
-        const AccountTurn& plan = item.second.plan;
         ids.push_back(item.first);
-        settles = settles || plan.road == TurnRoad::Settle;
-        if (plan.road != TurnRoad::Settle && plan.earlier.empty() && plan.later.empty())
+        settles = settles || !StandsAsStored(item.second);
+        if (StandsAsStored(item.second))
             NoteLinesStoredOn(*turn.lines, item.first);
     }
     if (!settles) {
@@ -875,47 +898,6 @@ void SayExpiredOrders(const std::vector<std::pair<int32_t, Order>>& earlier)
     if (expired > 0)
         LOG_INFO("%d working orders of an earlier day expired, %.2f of frozen funds released", expired,
                  releasedFunds);
-}
-
-// A line saved with today's part holds every buy of the day that reached the
-// save. The day's buys beyond it (the fills of a save that did not reach the
-// lines) are applied again, the latest first: their shares join the total,
-// sellable from the next day, and their cash leaves the fund. True when one was.
-bool ReapplyUnsavedBuys(AccountManager& accounts, const std::vector<Trade>& fills, const TakenUp& takenUp)
-{
-    std::map<std::pair<int32_t, INSTRUMENT>, int32_t> missing;
-    for (const Trade& fill : fills) {
-        const SecuInfo* security = FindSecurity(fill.Instrument);
-        if (takenUp.withParts.count(fill.Account) && security
-            && AddsHoldingSellableLater(security->SecurityClass, fill.Direction, fill.Offset))
-            missing[{fill.Account, fill.Instrument}] += fill.MatchedQuantity;
-    }
-    for (auto& line : missing) {
-        const auto saved = takenUp.boughtToday.find(line.first);
-        line.second -= saved == takenUp.boughtToday.end() ? 0 : saved->second;
-    }
-    bool applied = false;
-    for (auto it = fills.rbegin(); it != fills.rend(); ++it) {
-        const auto line = missing.find({it->Account, it->Instrument});
-        if (line == missing.end() || line->second <= 0)
-            continue;
-        const SecuInfo* security = FindSecurity(it->Instrument);
-        Trade unsaved = *it;
-        unsaved.MatchedQuantity = std::min(line->second, it->MatchedQuantity);
-        line->second -= unsaved.MatchedQuantity;
-        Order placed;
-        unsaved.ToOrder(placed);
-        Fund fundDelta;
-        Position1 positionDelta;
-        placed.CalcSubmitEffect(*security, fundDelta, positionDelta);
-        unsaved.CalcFillEffect(placed, fundDelta, positionDelta);
-        accounts.AddFundDelta(fundDelta);
-        accounts.AddPositionDelta(positionDelta);
-        applied = true;
-        LOG_WARN("Restored fill %d: %d %s of today's buy were not in the saved position; applied again",
-                 it->TradeNo, unsaved.MatchedQuantity, GetSecuCode2(it->Instrument));
-    }
-    return applied;
 }
 
 // The running desk takes each new day up from the desk's announcement, and a
@@ -1109,21 +1091,18 @@ int RestoreSimulatedDay()
             store->SetOrderError(error);
     }
     int fills = 0;
-    std::vector<Trade> filedFills;
     for (const Trade& trade : trades) {
         if (trade.Source == FS_Local)
             KeepLocalTradeNumbersAbove(trade.TradeNo);
         if (store->AddTrade(trade) == nullptr)
             continue;  // a second login: its lines kept what this run held back
         ++fills;
-        filedFills.push_back(trade);
         // Lines saved with today's parts hold back today's buys already;
         // another user's fill is his lines' affair.
-        if (!takenUp.withParts.count(trade.Account) && accounts->IsAccountLoaded(trade.Account))
+        if (!takenUp.withParts.count(trade.Account) && !takenUp.fillsAgain.count(trade.Account)
+            && accounts->IsAccountLoaded(trade.Account))
             HoldBackTodaysBuy(*accounts, trade);
     }
-    if (ReapplyUnsavedBuys(*accounts, filedFills, takenUp))
-        SaveLocalFundsAndPositions();
     // The running lines kept for today may wait for a settlement price that
     // came while no desk ran.
     SettleLateLinesOf(&takenUp.withParts);

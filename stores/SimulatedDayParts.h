@@ -143,8 +143,11 @@ std::shared_ptr<void> HoldTurn();
 // read as stored and settled again from there: its lines that still wait for
 // this desk's settlement.
 int SettleLateLinesOf(const std::set<int32_t>* only);
-// A late settlement whose store failed: the next save makes it again.
+// A late settlement whose prices were not read or whose store failed: the
+// next save makes it again, and so does the owed day's timer.
 extern std::atomic<bool> lateSettlementOwed;
+// Tries an owed day, then an owed late settlement, again a while later.
+void RetryOwedDayLater();
 
 // False once the start found a day table it could not make: the day's
 // records can never be stored then, and a group that wrote them would fail

@@ -1701,7 +1701,9 @@ bool TakeFillOffOn(AccountManager& accounts, const ExchangeHandlers* handlers, c
                    const LineCostDelta& took)
 {
     const SecuInfo* security = FindSecurity(trade.Instrument);
-    if (!security || (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION))
+    if (!security
+        || (security->SecurityClass != SECU_FUTURES && security->SecurityClass != SECU_OPTION
+            && !IsCashSecurityClass(security->SecurityClass)))
         return false;
     Order placed;
     trade.ToOrder(placed);

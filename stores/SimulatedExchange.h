@@ -160,8 +160,9 @@ void ApplyFillAgain(const Trade& trade, int32_t closed);
 // lines of the day before the trading day it belongs to is taken off them,
 // so that that day settles without it, and applied again after. closed: the
 // part that closed as the book split it (-1: no split); took: what its close
-// took off its line as it met it (RecordDayTrade), put back on it. False,
-// with nothing changed, for a fill of no futures or options line. GUI thread.
+// took off its line as it met it (RecordDayTrade), put back on it. A stock
+// or fund fill comes off its line as well, to go back by the T+1 rule.
+// False, with nothing changed, for a fill of no such line. GUI thread.
 bool TakeFillOff(const Trade& trade, int32_t closed, const LineCostDelta& took);
 // The same two on the lines of the given store, nothing shown: a turn of the
 // day computes on a copy of the lines. Any thread the store allows.

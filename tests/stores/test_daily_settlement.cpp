@@ -207,6 +207,17 @@ protected:
     void SettleOverAWeekend(uint8_t direction, uint8_t slot, double balance);
     void CrossMidnightRunning(const std::function<void()>& firstActivity);
     void DayTwoWithoutASettlementPrice();
+    // Day 1 buys 1 IF at 3,400 (122,400 taken) and turns to day 2 without a
+    // settlement price: nothing settled.
+    void FridayWithoutThursdaysPrice()
+    {
+        RestoreSimulatedDay();
+        DeskDay::Instance().Start();
+        Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+        SetToday(kFriday);
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_EQ(SettledDayOf(kAccount), 0);
+    }
     void TwoDesksSettleOneDayLate(bool atOnce);
     // Day 1 buys 1 IF at 3,400, marked at 3,480; day 2 taken up with no
     // settlement price yet (期初权益 1,000,000).
@@ -2314,6 +2325,35 @@ TEST_P(DailySettlement, ALateSettlementWhoseStoreFailsShowsNothingAndIsMadeAgain
     ExpectFund(Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "said again");
 }
 
+// Day 1 buys 1 IF at 3,400 (122,400 taken) and turns to day 2 without a
+// settlement price; 3,500 is stored at 09:45 and said, but the desk's read of
+// the prices fails: nothing settles (期初权益 1,000,000, 122,400, 可用
+// 877,600) and the settlement is owed. The next try after the read answers
+// again settles it as a desk started that morning: (3,500 - 3,400) x 300 =
+// 30,000 in: 期初权益 1,030,000, 126,000 taken at 3,500, 可用 904,000,
+// stored so. Before, the failed read was forgotten and nothing settled.
+TEST_P(DailySettlement, ALatePriceWhoseReadFailedSettlesOnceTheReadGoesThrough)
+{
+    ASSERT_NO_FATAL_FAILURE(FridayWithoutThursdaysPrice());
+    Close(kThursday, 3500.0);
+    {
+        TestDb::FailingReads away({QStringLiteral("daily_quote")});
+        DeskDay::Instance().AnnounceClosesStored(kThursday);
+        ASSERT_GE(away.Failed(), 1);
+    }
+    ExpectFund(Futures(), 1000000.0, 1000000.0, 1000000.0, 122400.0, 877600.0, "the read failed");
+    EXPECT_EQ(SettledDayOf(kAccount), 0);
+    EXPECT_TRUE(LateSettlementOwed()) << "owed, as a take-up whose read failed";
+
+    SaveLocalFundsAndPositions();  // a try after the read answers again
+    EXPECT_FALSE(LateSettlementOwed());
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "the read went through");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|126000.00|904000.00");
+}
+
 // The late store writes what waits of every account with its lines: 10002
 // holds nothing of day 1 and buys an IF at 3,500 on day 2 whose save fails
 // (its fill's record and its line wait). The late price of day 1 settles
@@ -2322,12 +2362,7 @@ TEST_P(DailySettlement, ALateSettlementWhoseStoreFailsShowsNothingAndIsMadeAgain
 TEST_P(DailySettlement, ALateStoreWritesAnotherAccountsWaitingFillWithItsLine)
 {
     ASSERT_NO_FATAL_FAILURE(AddTheOtherAccount());
-    RestoreSimulatedDay();
-    DeskDay::Instance().Start();
-    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    SetToday(kFriday);
-    EXPECT_TRUE(DeskDay::Instance().Check());
-    ASSERT_EQ(SettledDayOf(kAccount), 0);
+    ASSERT_NO_FATAL_FAILURE(FridayWithoutThursdaysPrice());
     Order waiting = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
     waiting.Account = kOtherAccount;
     MockSubmitOrder(waiting);

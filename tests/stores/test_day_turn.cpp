@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -188,6 +189,42 @@ TurnTrade IfFill(int32_t no, uint8_t direction, uint8_t offset, double price, in
     return fill;
 }
 
+// A buy of 2,000 600000.SH at 10.50 by account 10001: 21,000, fee 5.25.
+TurnTrade StockBuy(int32_t no, int32_t made, int32_t ms)
+{
+    TurnTrade fill = IfFill(no, Side_Buy, OF_Open, 10.5, made, ms);
+    fill.trade.Instrument = TradingTest::kStock;
+    fill.trade.HedgeFlag = HF_None;
+    fill.trade.MatchedQuantity = 2000;
+    return fill;
+}
+
+// A stored position line of account 10001 with its cost, margin and mark:
+// IF2106 marked daily, the 50ETF call (multiplier 10,000) not.
+void AddLine(AccountLinesRead& read, INSTRUMENT instrument, uint8_t slot, int32_t quantity, double cost,
+             double margin, double mark)
+{
+    const bool futures = instrument == TradingTest::kFutures;
+    Position1 line;
+    line.Account = kAccount;
+    line.Instrument = instrument;
+    line.Slot = slot;
+    line.Total = line.Available = quantity;
+    read.lines.positions.push_back(line);
+    LineCostDelta costs;
+    costs.account = kAccount;
+    costs.instrument = instrument;
+    costs.slot = slot;
+    costs.fundKind = futures ? AT_Futures : AT_EtfOption;
+    costs.marked = futures;
+    costs.multiplier = futures ? kMultiplier : 10000.0;
+    costs.quantity = quantity;
+    costs.cost = cost;
+    costs.margin = margin;
+    costs.price = mark;
+    read.costs.push_back(costs);
+}
+
 // Stored lines: the futures fund line (balance, 期初权益) and `lots` IF long
 // costing `cost`, marked at `mark`.
 AccountLinesRead StoredLines(int32_t today, int32_t stamp, double balance, double startOfDay, int32_t lots,
@@ -203,32 +240,31 @@ AccountLinesRead StoredLines(int32_t today, int32_t stamp, double balance, doubl
     fund.Balance = fund.InitialEquity = fund.DynamicEquity = fund.Available = balance;
     read.lines.funds.push_back(fund);
     read.startOfDay = startOfDay;
-    if (lots > 0) {
-        Position1 line;
-        line.Account = kAccount;
-        line.Instrument = TradingTest::kFutures;
-        line.Slot = PS_LongSpeculation;
-        line.Total = line.Available = lots;
-        read.lines.positions.push_back(line);
-        LineCostDelta costs;
-        costs.account = kAccount;
-        costs.instrument = TradingTest::kFutures;
-        costs.slot = PS_LongSpeculation;
-        costs.fundKind = AT_Futures;
-        costs.marked = true;
-        costs.multiplier = kMultiplier;
-        costs.quantity = lots;
-        costs.cost = cost;
-        costs.margin = cost * 0.12;
-        costs.price = mark;
-        read.costs.push_back(costs);
-    }
+    if (lots > 0)
+        AddLine(read, TradingTest::kFutures, PS_LongSpeculation, lots, cost, cost * 0.12, mark);
     return read;
 }
 
 AccountLinesRead Thursdays(int32_t today = kFriday)
 {
     return StoredLines(today, kThursday, 999976.54, 1000000.0, 1, 1020000.0, 3480.0);
+}
+
+// Beside them a stock fund line of `balance` and `shares` 600000.SH, all
+// sellable as stored.
+void WithStock(AccountLinesRead& read, double balance, int32_t shares)
+{
+    Fund fund;
+    fund.Account = kAccount;
+    fund.AccountType = AT_Stock;
+    fund.Balance = fund.InitialEquity = fund.DynamicEquity = fund.Available = balance;
+    read.lines.funds.push_back(fund);
+    Position1 line;
+    line.Account = kAccount;
+    line.Instrument = TradingTest::kStock;
+    line.Slot = PS_Stock;
+    line.Total = line.Available = shares;
+    read.lines.positions.push_back(line);
 }
 
 // The fill as the road sees it.
@@ -258,6 +294,16 @@ struct Figures
     double fees;         // 手续费 of the new day
 };
 
+// The stock line and fund line of 600000.SH, when the row holds them.
+struct StockFigures
+{
+    bool held = false;
+    int32_t total = 0;
+    int32_t sellable = 0;
+    double balance = 0.0;
+    double fees = 0.0;  // 手续费 of the new day
+};
+
 struct MoneyCase
 {
     std::string name;
@@ -265,6 +311,11 @@ struct MoneyCase
     int32_t settledDay;  // the ended day whose prices settle it
     TurnRoad road;
     Figures figures;
+    StockFigures stock{};
+    bool start = false;        // a start's own turn: the lines as the login loaded them
+    bool priced = true;        // the ended day has a price for IF2106
+    double optionMargin = -1;  // the short 50ETF call line's margin (-1: none held)
+    bool late = false;         // the ended day's price came after the turn: settled late after it
 };
 
 std::vector<MoneyCase> MoneyCases()
@@ -389,6 +440,74 @@ std::vector<MoneyCase> MoneyCases()
         cases.push_back({"HolidayFill", read, 20261231, TurnRoad::Settle,
                          {1029976.54, 0.0, 1089951.01, 0, 0.0, 60000.0, 25.53}});
     }
+    // The ended day has no price for IF2106: nothing settles, the line keeps
+    // its cost and its mark 3,480: 期初权益 = the balance 999,976.54, 122,400
+    // taken, floating 24,000: 可用 901,576.54; the day stays unsettled.
+    {
+        MoneyCase c{"NoSettlementPrice", Thursdays(), kThursday, TurnRoad::Settle,
+                    {999976.54, 122400.0, 901576.54, 1, 1020000.0, 0.0, 0.0}};
+        c.priced = false;
+        cases.push_back(c);
+    }
+    // Beside Thursday's IF (settled as in "Settled"), 2 short 50ETF calls
+    // sold for 5,000 and stored taking 8,000: an option is not marked, its
+    // premium stays, its margin is taken again at 5,000 a contract: 10,000.
+    {
+        AccountLinesRead read = Thursdays();
+        AddLine(read, TradingTest::kShOption, PS_ShortSpeculation, 2, 5000.0, 8000.0, 0.25);
+        MoneyCase c{"OptionLine", read, kThursday, TurnRoad::Settle,
+                    {1029976.54, 126000.0, 903976.54, 1, 1050000.0, 0.0, 0.0}};
+        c.optionMargin = 10000.0;
+        cases.push_back(c);
+    }
+    // Beside Thursday's IF, 300 600000.SH of earlier days; another
+    // workstation bought 2,000 at 10.50 on Friday 09:30 into Thursday's lines
+    // (the stock fund 997,000 - 21,000 - 5.25 = 975,994.75, 2,300 held, all
+    // stored sellable). Taken off, Thursday settles, applied again: 2,300
+    // held, 300 sellable (the 2,000 only from Monday), the fee 5.25 the day's.
+    const auto storedBuyOfFriday = [] {
+        AccountLinesRead read = Thursdays();
+        WithStock(read, 975994.75, 2300);
+        KeepStored(read, StockBuy(4, kFriday, At(9, 30)), kFriday);
+        return read;
+    };
+    const Figures settled{1029976.54, 126000.0, 903976.54, 1, 1050000.0, 0.0, 0.0};
+    const StockFigures heldBack{true, 2300, 300, 975994.75, 5.25};
+    cases.push_back({"Stock", storedBuyOfFriday(), kThursday, TurnRoad::Settle, settled, heldBack});
+    // The same lines met by a start's own turn, as the login loaded them.
+    {
+        MoneyCase c{"StartsOwnTurn", storedBuyOfFriday(), kThursday, TurnRoad::Settle, settled, heldBack};
+        c.start = true;
+        cases.push_back(c);
+    }
+    // Another workstation took Friday up (as in "FailedSave", 300 shares
+    // beside, the stock fund at 997,000); this desk's Thursday buy of 2,000
+    // at 10.50 was never stored: applied to them, Thursday's, it sells on
+    // Friday (2,300 sellable) and its fee is no figure of Friday:
+    // 997,000 - 21,005.25 = 975,994.75, 手续费 0.
+    {
+        AccountLinesRead read = StoredLines(kFriday, kFriday, 1029976.54, 1029976.54, 1, 1050000.0, 3500.0);
+        WithStock(read, 997000.0, 300);
+        KeepUnstored(read, StockBuy(1, kThursday, At(14, 0)), kThursday);
+        cases.push_back({"EarlierDaysStockBuyAsStored", read, kThursday, TurnRoad::AsStored, settled,
+                         {true, 2300, 2300, 975994.75, 0.0}});
+    }
+    // Friday taken up as stored without Thursday's price (期初权益 999,976.54,
+    // Thursday's lot at 3,400 unsettled), 1 bought Friday at 3,520 (fee
+    // 24.29, margin 126,720, today's part); 3,500 stored late settles
+    // Thursday's lot alone: + 30,000: 期初权益 1,029,976.54, balance
+    // 1,029,952.25, cost 1,050,000 + 1,056,000, margin 126,000 + 126,720,
+    // marked at 3,520 (floating 6,000): 可用 783,232.25, the fee the day's.
+    {
+        AccountLinesRead read = StoredLines(kFriday, kFriday, 999952.25, 999976.54, 2, 2076000.0, 3520.0);
+        read.costs[0].margin = 249120.0;
+        read.dayFigures[AT_Futures].fees = 24.29;
+        read.parts.push_back({TradingTest::kFutures, PS_LongSpeculation, 1, 1056000.0, 126720.0});
+        MoneyCase c{"LateSettlement", read, kThursday, TurnRoad::AsStored,
+                    {1029976.54, 252720.0, 783232.25, 2, 2106000.0, 0.0, 24.29}};
+        c.late = true;
+        cases.push_back(c);
+    }
     return cases;
 }
 
@@ -400,10 +519,12 @@ protected:
         db = std::make_unique<StoreTest::InstalledDb>(TestDb::Backend::SQLite, QStringList{"margin_rates.sql"});
         ASSERT_TRUE(db->ok()) << db->error().toStdString();
         QSqlQuery query(GetDatabase()->Connection());
-        ASSERT_TRUE(query.exec(QStringLiteral("insert into info_fee (Account, Date, Type, Security, Method, Fee1, "
-                                              "Fee2, Fee3) values (10001, '20210601', 0, 'IF2106', 0, 0.000023, 0, "
-                                              "0.00023)")))
-            << query.lastError().text().toStdString();
+        for (const char* row : {"(10001, '20210601', 0, 'IF2106', 0, 0.000023, 0, 0.00023)",
+                                "(10001, '20210601', 0, '600000', 0, 0.00025, 0, 0)"})
+            ASSERT_TRUE(query.exec(QStringLiteral("insert into info_fee (Account, Date, Type, Security, Method, "
+                                                  "Fee1, Fee2, Fee3) values ")
+                                   + QLatin1String(row)))
+                << query.lastError().text().toStdString();
         ASSERT_TRUE(rates.LoadMargins());
         ASSERT_TRUE(rates.LoadFees());
     }
@@ -417,10 +538,19 @@ protected:
 TEST_P(DayTurnMoney, TheNewDaysLinesFromWhatWasRead)
 {
     const MoneyCase& c = GetParam();
-    const SettlementPrices prices(c.settledDay, {{TradingTest::kFutures, 3500.0}});
+    std::unordered_map<INSTRUMENT, double> closes;
+    if (c.priced)
+        closes[TradingTest::kFutures] = 3500.0;
+    const SettlementPrices prices(c.settledDay, closes);
     const std::unique_ptr<AccountManager> lines = AccountManager::ScratchOf(desk);
+    if (c.start)
+        lines->TakeAccountLines(0, kAccount, c.read.lines);  // as the login loaded them
     TestDb::FailingStatement statements;  // counts
-    const AccountTurnDone done = TurnAccountLines(*lines, c.read, &prices, false);
+    const AccountTurnDone done = TurnAccountLines(*lines, c.read, &prices, c.start);
+    if (c.late) {
+        const LateSettled late = SettleAccountLate(*lines, kAccount, prices);
+        EXPECT_TRUE(late.owed && late.moved && !late.missing) << "settled late in full";
+    }
     EXPECT_EQ(statements.Count(), 0) << "no database inside";
     EXPECT_EQ(static_cast<int>(done.plan.road), static_cast<int>(c.road));
     const Fund fund = AccountLines::FundOf(*lines, kAccount, AT_Futures);
@@ -434,6 +564,20 @@ TEST_P(DayTurnMoney, TheNewDaysLinesFromWhatWasRead)
     const FundDayFigures day = lines->ReadDayFigures(kAccount, AT_Futures);
     EXPECT_NEAR(day.closeProfit, c.figures.closeProfit, 0.005) << "平仓盈亏";
     EXPECT_NEAR(day.fees, c.figures.fees, 0.005) << "手续费";
+    EXPECT_EQ(done.unsettled.size(), c.priced ? 0u : 1u) << "lines the ended day had no price for";
+    if (c.optionMargin >= 0.0) {
+        EXPECT_NEAR(lines->ReadLineCost(kAccount, TradingTest::kShOption, PS_ShortSpeculation).margin,
+                    c.optionMargin, 0.005)
+            << "the short option's margin";
+    }
+    if (c.stock.held) {
+        const Position1 shares = AccountLines::PositionOf(*lines, kAccount, TradingTest::kStock, PS_Stock);
+        EXPECT_EQ(shares.Total, c.stock.total) << "shares held";
+        EXPECT_EQ(shares.Available, c.stock.sellable) << "shares sellable today";
+        EXPECT_NEAR(AccountLines::FundOf(*lines, kAccount, AT_Stock).Balance, c.stock.balance, 0.005)
+            << "the stock fund";
+        EXPECT_NEAR(lines->ReadDayFigures(kAccount, AT_Stock).fees, c.stock.fees, 0.005) << "the stock's 手续费";
+    }
     EXPECT_EQ(desk.LocalAccounts().FindFund(kAccount, AT_Futures), nullptr) << "the desk's own lines untouched";
 }
 
