@@ -1,9 +1,12 @@
-// A desk left running for a month: thirty trading days' turns on SQLite, each
-// day a morning of fills and orders of IF at 10:00, its close stored, and the
-// clock moved past midnight so that the desk takes the next day up (weekends
-// announced as closed dates on the way). It reads the resident size after the
-// first week and at the month's end: a desk left running should stay flat
-// (counters rss_week_MB, rss_month_MB, growth_MB), not grow with its days.
+// A desk left running for a month: thirty trading days' turns on SQLite,
+// three accounts and the desk's two hedge managers following the desk's day,
+// each day a morning of fills and orders of IF at 10:00 in every account, its
+// close stored, and the clock moved past midnight so that the desk takes the
+// next day up (weekends announced as closed dates on the way). It reads the
+// resident size after the first week and at the month's end: a desk left
+// running stays flat (counters rss_week_MB, rss_month_MB, growth_MB); growth
+// beyond kGrowthBoundMB, or an account or manager left on an earlier day,
+// fails the run.
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +18,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "BenchSupport.h"
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/PackedDateTime.h"
+#include "desk_risk/DeskRiskDay.h"
+#include "desk_risk/HedgeManager_OTC.h"
+#include "desk_risk/HedgeManagers.h"
 #include "stores/AccountManager.h"
 #include "stores/DeskDay.h"
 #include "stores/OrderNumbering.h"
@@ -31,9 +38,12 @@
 
 namespace {
 
-constexpr int32_t kAccount = 10001;
+constexpr int32_t kAccounts[] = {10001, 10002, 20001};
 constexpr int32_t kFirstDay = 20260601;  // a Monday
 constexpr int kOrdersADay = 20;
+// What a month of turns may add after its first week: the day's records and
+// books are let go with their day, so more is a leak.
+constexpr double kGrowthBoundMB = 8.0;
 
 int32_t At(int hour, int minute)
 {
@@ -45,7 +55,8 @@ int32_t NextDate(int32_t date)
     return IntToDate(date).addDays(1).toString(QStringLiteral("yyyyMMdd")).toInt();
 }
 
-// IF2606 (CFFEX, multiplier 300) and a futures line of 100,000,000.
+// IF2606 (CFFEX, multiplier 300), a futures line of 100,000,000 in each
+// account, and the hedge managers of the desk's own and the clients' trades.
 struct DeskStores
 {
     DeskStores()
@@ -62,24 +73,37 @@ struct DeskStores
         securities.AddSecuInfo(s);
         instrument = s.Id;
         InstallSecuInfoManager(&securities);
-        Fund fund;
-        fund.Account = kAccount;
-        fund.AccountType = AT_Futures;
-        fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1e8;
-        accounts.LocalAccounts().AddFund(fund);
+        for (int32_t account : kAccounts) {
+            Fund fund;
+            fund.Account = account;
+            fund.AccountType = AT_Futures;
+            fund.InitialEquity = fund.Balance = fund.Available = fund.DynamicEquity = 1e8;
+            accounts.LocalAccounts().AddFund(fund);
+        }
+        for (int mode : {0, 1}) {
+            managers[mode] = std::make_unique<HedgeManager_OTC>("bench", mode, false);
+            DeskRisk::InstallHedgeManager(mode, managers[mode].get());
+        }
+        DeskRisk::FollowDeskDay();
     }
-    ~DeskStores() { InstallSecuInfoManager(nullptr); }
+    ~DeskStores()
+    {
+        for (int mode : {0, 1})
+            DeskRisk::InstallHedgeManager(mode, nullptr);
+        InstallSecuInfoManager(nullptr);
+    }
 
     SecuInfoManager securities;
     OrderStore orders;
     AccountManager accounts{QString(), false};
     INSTRUMENT instrument = 0;
+    std::unique_ptr<HedgeManager_OTC> managers[2];
 };
 
-Order IfOrder(INSTRUMENT instrument, uint8_t direction, uint8_t offset, double price)
+Order IfOrder(int32_t account, INSTRUMENT instrument, uint8_t direction, uint8_t offset, double price)
 {
     Order order;
-    order.Account = kAccount;
+    order.Account = account;
     order.Instrument = instrument;
     order.Direction = direction;
     order.Offset = offset;
@@ -95,15 +119,17 @@ void TradeTheDay(DeskStores& desk, int32_t date, double close)
 {
     SetToday(date);
     MoveClockTo(date, At(10, 0));
-    for (int i = 0; i < kOrdersADay; ++i) {
-        Order order = IfOrder(desk.instrument, i % 2 == 0 ? Side_Buy : Side_Sell, i % 2 == 0 ? OF_Open : OF_Close,
-                              close);
-        MockSubmitOrder(order);
-        if (order.Status == OS_Reported)
-            MockOrderSuccess(order);
+    for (int32_t account : kAccounts) {
+        for (int i = 0; i < kOrdersADay; ++i) {
+            Order order = IfOrder(account, desk.instrument, i % 2 == 0 ? Side_Buy : Side_Sell,
+                                  i % 2 == 0 ? OF_Open : OF_Close, close);
+            MockSubmitOrder(order);
+            if (order.Status == OS_Reported)
+                MockOrderSuccess(order);
+        }
+        Order working = IfOrder(account, desk.instrument, Side_Buy, OF_Open, close - 20.0);
+        MockSubmitOrder(working);
     }
-    Order working = IfOrder(desk.instrument, Side_Buy, OF_Open, close - 20.0);
-    MockSubmitOrder(working);
     QSqlQuery query(GetDatabase()->Connection());
     query.prepare(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close) values (?,?,'',?)"));
     query.addBindValue(QString::number(date));
@@ -164,10 +190,17 @@ void BM_MonthOfTurns(benchmark::State& state)
             date = TurnTheDate(date);
         }
         month = BenchSupport::ResidentBytes();
-        if (SimulatedRunningDay() != DeskDay::Instance().Date()) {
-            std::fprintf(stderr, "running day %d, the desk's date %d\n", SimulatedRunningDay(),
-                         DeskDay::Instance().Date());
+        const int32_t today = DeskDay::Instance().Date();
+        bool behind = SimulatedRunningDay() != today;
+        for (const auto& manager : desk.managers)
+            behind = behind || manager->ValuationDate() != today;
+        if (behind) {
+            std::fprintf(stderr, "running day %d, managers on %d and %d, the desk's date %d\n", SimulatedRunningDay(),
+                         desk.managers[0]->ValuationDate(), desk.managers[1]->ValuationDate(), today);
             state.SkipWithError("a day was not taken up");
+        } else if ((month - week) / 1048576.0 > kGrowthBoundMB) {
+            std::fprintf(stderr, "resident size grew %.1f MB after the first week\n", (month - week) / 1048576.0);
+            state.SkipWithError("the desk grew with its days");
         }
         DeskDay::Instance().ResetForTests();
         ClearSimulatedBookForTests();

@@ -77,9 +77,12 @@ PanelComparePosition::PanelComparePosition() : QWidget(nullptr)
     Header(tableWidget_position, {{"交易账号", 75}, {"持仓类型", 70}, {"证券代码", 80}, {"柜台持仓量", 90},
                                   {"系统持仓量", 90}, {"差值", 80}, {"调整数量", 70}, {"操作", 50}});
     tableWidget_fund = new ExportTableWidget;
-    Header(tableWidget_fund, {{"交易账号", 70}, {"资金类型", 70}, {"柜台权益", 100}, {"系统权益", 100},
+    // A futures fund's 系统权益 is marked at the counter's prices (a mark
+    // taken at another tick is no difference of the books), its 系统持仓盈亏
+    // at the system's own as 资金 shows it: each says its mark.
+    Header(tableWidget_fund, {{"交易账号", 70}, {"资金类型", 70}, {"柜台权益", 100}, {"系统权益（柜台价）", 120},
                               {"权益差值", 100}, {"调整数量", 100}, {"操作", 50}, {"柜台持仓盈亏", 100},
-                              {"系统持仓盈亏", 100}, {"结算日", 160}});
+                              {"系统持仓盈亏（系统价）", 140}, {"结算日", 160}});
     auto* positions = new QGroupBox(QStringLiteral("证券余额对账"));
     (new QVBoxLayout(positions))->addWidget(tableWidget_position);
     auto* funds = new QGroupBox(QStringLiteral("资金余额对账"));
@@ -160,10 +163,10 @@ void PanelComparePosition::on_pushButton_compare_clicked()
             tableWidget_fund->item(r, 9)->setText(
                 QStringLiteral("结算差：柜台%1，系统%2").arg(f.counterSettled).arg(f.systemSettled));
             tableWidget_fund->item(r, 4)->setBackground(Qt::yellow);
-        } else if (PositionCompare::IsFundDifference(f.difference)) {
-            // Every difference of a cent shows: a fee charged twice is no
-            // less a difference for being small.
-            tableWidget_fund->item(r, 4)->setBackground(f.difference > 0 ? Qt::red : Qt::green);
+        } else if (const auto colour = PositionCompare::FundDifferenceColourOf(f.difference);
+                   colour != PositionCompare::FundDifferenceColour::None) {
+            tableWidget_fund->item(r, 4)->setBackground(colour == PositionCompare::FundDifferenceColour::Red ? Qt::red
+                                                                                                          : Qt::green);
         }
         QPushButton* button = AdjustButton();
         connect(button, &QPushButton::clicked, this, &PanelComparePosition::on_pushButton_modify_fund_clicked);

@@ -280,6 +280,17 @@ bool IsFundDifference(double difference)
     return std::abs(difference) >= 0.005;
 }
 
+FundDifferenceColour FundDifferenceColourOf(double difference)
+{
+    // By the figure shown: 1,000.00 made of binary noise is no more than 1,000.
+    const double shown = std::round(difference * 100.0) / 100.0;
+    if (shown > 1000.0)
+        return FundDifferenceColour::Red;
+    if (shown < -1000.0)
+        return FundDifferenceColour::Green;
+    return FundDifferenceColour::None;
+}
+
 bool CorrectFund(int32_t account, const QString& typeName, double x, QString* refused)
 {
     if (!IsFundDifference(x))

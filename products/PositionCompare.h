@@ -82,6 +82,10 @@ void SendCounterRequest(int selector, int32_t account);
 // Whether a fund line's difference is one: what shows as a cent or more
 // either way (the books keep cents; what is less is binary noise).
 bool IsFundDifference(double difference);
+// The colour of a fund line's 权益差值: red above 1,000, green below -1,000,
+// none within; every difference still shows its figure.
+enum class FundDifferenceColour { None, Red, Green };
+FundDifferenceColour FundDifferenceColourOf(double difference);
 
 // A side's settled day as 柜台比对 shows it: "结算日未知" for 0.
 QString SettledDayText(int32_t day);

@@ -642,7 +642,8 @@ QString TakeUpUnlocked(AccountManager* accounts, const SecuInfo& security, const
     LOG_WARN("Order %lld of %d %s in account %d refused: it crosses the account's working order %lld",
              static_cast<long long>(order.OrderId), order.Quantity, GetSecuCode(order.Instrument), order.Account,
              static_cast<long long>(crossed));
-    return QStringLiteral("与本账户在途反向委托自成交");
+    // The trader sees which of his working orders stands in the way.
+    return QStringLiteral("与本账户在途反向委托自成交：委托%1").arg(static_cast<qlonglong>(crossed));
 }
 
 // Adds deltas to the account store without showing them; the lines they

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -239,7 +240,13 @@ TEST(ConnectTimeout, AServerThatNeverAnswersFailsTheOpen)
     manager.SetServer(QStringLiteral("127.0.0.1"));
     manager.SetPort(ntohs(address.sin_port));
     manager.SetDatabaseName(QStringLiteral("none"));
+    QElapsedTimer waited;
+    waited.start();
     EXPECT_FALSE(manager.Connect());
+    // The longest timeout an open is given, twice over for a loaded machine:
+    // an open left to the network would wait minutes, or for ever.
+    const qint64 bound = 2 * DatabaseManager::kWorkerConnectTimeoutS * 1000;
+    EXPECT_LT(waited.elapsed(), bound) << "the open failed after " << waited.elapsed() << " ms";
     ::close(listener);
 }
 

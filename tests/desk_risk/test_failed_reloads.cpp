@@ -4,7 +4,8 @@
 // stays as it was, no order goes out on the next tick, and the reload is made
 // once the database answers again. A close read that fails is no changed close.
 // A statement fails with an error, or on MariaDB meets a link ended just
-// before it, which the database layer opens again.
+// before it with the server kept away for the layer's reopen too, so that
+// the read fails as a desk's does while its server is down.
 #include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
 #include "support/SessionFaults.h"
@@ -46,17 +47,27 @@ using hedgetest::MakeTick;
 using Kind = TestDb::FailingStatement::Kind;
 
 // Each failure a statement can meet on the backend: an error, and on MariaDB
-// also the session ended just before it (the layer reopens the link).
+// also the session ended just before it with the server away: a link the
+// layer could open again would let the read go through.
 std::vector<Kind> KindsOn(TestDb::Backend backend)
 {
     if (backend == TestDb::Backend::MariaDB)
-        return {Kind::Error, Kind::DropLink};
+        return {Kind::Error, Kind::ServerAway};
     return {Kind::Error};
 }
 
 const char* NameOf(Kind kind)
 {
-    return kind == Kind::DropLink ? "link dropped" : "error";
+    return kind == Kind::ServerAway ? "server away" : "error";
+}
+
+// A server kept away for the read is back: the link is opened again, as
+// the desk's layer does on its next probe.
+void ServerBack(Kind kind)
+{
+    if (kind == Kind::ServerAway) {
+        ASSERT_TRUE(GetDatabase()->Reopen());
+    }
 }
 
 constexpr int32_t kNextDay = 20240307;
@@ -227,6 +238,7 @@ TEST_P(FailedManagerReloads, AReadFailingAtAnyStatementKeepsTheLinesAndIsMadeOnc
         EXPECT_DOUBLE_EQ(whole.clearing10001, 123456.78);
 
         for (const Kind kind : KindsOn(GetParam())) {
+            int failedReads = 0;
             for (int n = 1; n <= statements; ++n) {
                 const std::string when =
                     std::string(path.name) + ", statement " + std::to_string(n) + " (" + NameOf(kind) + ")";
@@ -240,6 +252,8 @@ TEST_P(FailedManagerReloads, AReadFailingAtAnyStatementKeepsTheLinesAndIsMadeOnc
                     TestDb::FailingStatement fault(n, kind, GetDatabase());
                     reload(manager);
                 }
+                failedReads += manager.TakeUpOwed() ? 1 : 0;
+                ASSERT_NO_FATAL_FAILURE(ServerBack(kind));
                 EXPECT_TRUE(manager.Monitoring()) << "monitoring as it was";
                 // Taken up whole (a statement the take-up does without, its
                 // writes after) or not at all: the same trades either way.
@@ -256,6 +270,7 @@ TEST_P(FailedManagerReloads, AReadFailingAtAnyStatementKeepsTheLinesAndIsMadeOnc
                 manager.SetMonitoring(false);
                 DeskRisk::InstallHedgeManager(0, nullptr);
             }
+            EXPECT_GT(failedReads, 0) << NameOf(kind) << ": no reload met a failed read";
         }
     }
 }
@@ -330,6 +345,7 @@ TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoneOfTheUs
     EXPECT_TRUE(his.line20001);
 
     for (const Kind kind : KindsOn(GetParam())) {
+        int failedReads = 0;
         for (int n = 1; n <= statements; ++n) {
             const std::string when = "statement " + std::to_string(n) + " (" + NameOf(kind) + ")";
             SCOPED_TRACE(when);
@@ -340,6 +356,8 @@ TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoneOfTheUs
                 TestDb::FailingStatement fault(n, kind, GetDatabase());
                 logIn("ub");
             }
+            failedReads += m.own->LinesUnread() || m.clients->LinesUnread() ? 1 : 0;
+            ASSERT_NO_FATAL_FAILURE(ServerBack(kind));
             EXPECT_FALSE(m.own->Monitoring()) << "the user before's monitoring runs on";
             // Each manager on its own: the desk's may have failed its read
             // while the clients' already holds ub's.
@@ -369,6 +387,7 @@ TEST_P(FailedManagerReloads, AChangeOfUserFailingAtAnyStatementLeavesNoneOfTheUs
             EXPECT_EQ(desk.submitted.size(), 0u);
             stop(m);
         }
+        EXPECT_GT(failedReads, 0) << NameOf(kind) << ": no read of the new user's lines failed";
     }
 }
 

@@ -492,8 +492,10 @@ TEST(DemoMarketDays, ANewMonthsFutureReachesAWorkstationSynchronisedBefore)
 // link takes them. Before 15:00, and on a closed day, nothing is stored.
 TEST_F(DemoRunMarketDays, AnOpenDaysClosesComeAfterThreeAndReachTheWorkstation)
 {
-    // A day after every stored row, as the feed's next session.
-    const QDate day = DemoTradingDay(QDate::currentDate().addDays(1));
+    // A day after every stored row, as the feed's next session: the first
+    // open day of next month, before its third Friday.
+    const QDate today = QDate::currentDate();
+    const QDate day = DemoTradingDay(QDate(today.year(), today.month(), 1).addMonths(1));
     const QDate closedDay = day.addDays(6 - day.dayOfWeek());  // its week's Saturday
     ASSERT_FALSE(DemoOpenDay(closedDay));
     DeskServer& server = desk->Server();
@@ -502,10 +504,11 @@ TEST_F(DemoRunMarketDays, AnOpenDaysClosesComeAfterThreeAndReachTheWorkstation)
     EXPECT_EQ(server.WriteDemoCloses(QDateTime(closedDay, QTime(16, 0)), step), 0);
 
     const std::vector<DemoQuote>& quotes = DemoQuotes(day);
-    // Every quote of the day, and the front month's index futures as well
-    // while they still trade (their own cases are the feed's).
+    // Every quote of the day (its futures are next month's), and the front
+    // month's IF and IC as well, which trade until their third Friday (their
+    // own cases are the feed's).
     const int written = server.WriteDemoCloses(QDateTime(day, QTime(15, 0, 30)), step);
-    EXPECT_GE(written, static_cast<int>(quotes.size()));
+    EXPECT_EQ(written, static_cast<int>(quotes.size()) + 2);
     EXPECT_EQ(server.WriteDemoCloses(QDateTime(day, QTime(15, 10)), step + 60), 0) << "the day's closes stay";
 
     SyncMarketTables(server.Port(), {"daily_quote"});

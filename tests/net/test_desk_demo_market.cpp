@@ -468,6 +468,58 @@ TEST_F(DemoMarketFileFromJanuary, AFreshStartInJanuaryKnowsTheMonthsLiveContract
     }
 }
 
+// IC2701's Thursday (31 December) closed at its last price and a settlement
+// price 3.8 above it (5,548.2 and 5,552.0 on the desk) was stored on Monday
+// 4 January at 09:45, after the day's rows were made: Monday's 昨结算 is the
+// stored settlement, in the ticks from then on and in Monday's row, whether
+// the server left running stores the row at the close or a start the next
+// day fills it in. Its 昨收盘 stays the close.
+struct LateSettleCase
+{
+    const char* name;
+    bool runningServer;  // else a start on Tuesday fills Monday's row
+};
+
+class LateSettlement : public DemoMarketFileFromJanuary, public ::testing::WithParamInterface<LateSettleCase>
+{
+};
+
+TEST_P(LateSettlement, IsTheNextDaysPreviousSettlement)
+{
+    const QDate monday(2027, 1, 4);
+    ASSERT_TRUE(Fill(monday, "2027-01-04 09:00:00"));
+    const DemoQuote* quote = FindDemoQuote("IC2701.CFE", monday);
+    ASSERT_NE(quote, nullptr);
+    const double close = Close("IC2701.CFE", "20261231").toDouble();
+    ASSERT_GT(close, 0.0);
+    Tick tick;
+    ASSERT_TRUE(DemoTick(quote->instrument, 0, tick));
+    EXPECT_DOUBLE_EQ(tick.PreSettle, close) << "settled at its close until a settlement is stored";
+
+    const double settled = DemoOnStep(close + 3.8, quote->step);
+    ASSERT_TRUE(QSqlQuery(Db()).exec(QString("update daily_quote set Settle = %1 where SecuCode = 'IC2701.CFE' and "
+                                             "Date = '20261231'")
+                                         .arg(settled, 0, 'f', 1)));
+    QSqlDatabase db = Db();
+    QString error;
+    if (GetParam().runningServer) {
+        ASSERT_GT(AddDemoTodaysCloses(db, QDateTime(monday, QTime(15, 0, 30)), 77, &error), 0)
+            << error.toStdString();
+        ASSERT_TRUE(DemoTick(quote->instrument, 77, tick));
+        EXPECT_DOUBLE_EQ(tick.PreSettle, settled) << "the ticks after it was stored";
+        EXPECT_DOUBLE_EQ(tick.PreClose, close);
+    } else {
+        ASSERT_TRUE(Fill(QDate(2027, 1, 5), "2027-01-05 09:00:00"));
+    }
+    EXPECT_EQ(Rows("select PreClose, PreSettle from daily_quote where SecuCode = 'IC2701.CFE' and Date = '20270104'"),
+              QStringList{QString::number(close) + "|" + QString::number(settled)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LateSettlement,
+                         ::testing::Values(LateSettleCase{"TheRunningServersClose", true},
+                                           LateSettleCase{"AStartTheNextDay", false}),
+                         [](const ::testing::TestParamInfo<LateSettleCase>& info) { return info.param.name; });
+
 // A valuation the market days replace is new at its writing: stamped at the
 // past day's close, a workstation synchronised since would never receive it.
 // A row that stays keeps its stamp.

@@ -274,6 +274,48 @@ TEST_F(Reconciliation, AnAccountTheCounterHoldsNothingOfIsNotAdjusted)
     EXPECT_EQ(booked.value(0).toInt(), 0);
 }
 
+// Saturday's 20001: both sides on 静态权益 1,991,530.44, the counter marking
+// its lines at -5,000.00, the system at -4,960.00 (资金: 动态权益
+// 1,986,570.44). 系统权益 is the system's balance at the counter's marks,
+// 1,986,530.44, no difference; its 持仓盈亏 is the system's own: each
+// column says its mark.
+TEST_F(Reconciliation, EachSystemColumnSaysItsMark)
+{
+    constexpr int32_t kClient = 20001;
+    AccountManager* store = AccountManager::Instance();
+    Fund system;
+    system.Account = kClient;
+    system.AccountType = AT_Futures;
+    system.InitialEquity = system.Balance = 1991530.44;
+    system.DynamicEquity = 1986570.44;
+    system.TodayPL = -4960.00;
+    store->LocalAccounts().SetFund(system);
+    NoteSettledDay(kClient, 20270101);
+    Fund counter = system;
+    counter.DynamicEquity = 1986530.44;
+    counter.TodayPL = -5000.00;
+    counter.SettledDay = 20270101;
+    ASSERT_TRUE(store->CounterAccounts().AddFund(counter));
+
+    window->on_pushButton_compare_clicked();
+    QTableWidget* funds = window->tableWidget_fund;
+    ASSERT_EQ(funds->rowCount(), 1);
+    const struct
+    {
+        int column;
+        const char* header;
+        const char* shown;
+    } columns[] = {{2, "柜台权益", "1,986,530.44"},     {3, "系统权益（柜台价）", "1,986,530.44"},
+                   {4, "权益差值", "0.00"},             {7, "柜台持仓盈亏", "-5,000.00"},
+                   {8, "系统持仓盈亏（系统价）", "-4,960.00"}};
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(funds->horizontalHeaderItem(c.column)->text(), QString::fromUtf8(c.header));
+        EXPECT_EQ(Cell(funds, 0, c.column), QString::fromUtf8(c.shown));
+    }
+    NoteSettledDay(kClient, 0);
+}
+
 // Replies keep arriving on the network thread while the window clears and
 // reads the counter side.
 TEST_F(Reconciliation, RepliesDuringAClear)
@@ -425,12 +467,12 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase{"BothSettledDay1", 20210602, 20210601, 20210601, "20210601", nullptr}),
     [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
 
-// Every difference of the two sides' futures funds is coloured, a small one
-// too: the counter charging a close of an earlier day's IF contract at 3,500
-// the close-today rate (1,050,000 x 0.0003 = 315.00 where 0.00005 gives
-// 52.50) is 262.50 short, green; a late settlement the counter missed
-// (8 points x 200 = 1,600) is over, red. What rounds to 0.00 is none. Both
-// sides settled at one close, so the difference is one of the books.
+// A fund difference is coloured beyond 1,000 either way: red above, green
+// below; within it shows its figure uncoloured. The counter charging a close
+// of an earlier day's IF contract at 3,500 the close-today rate (1,050,000 x
+// 0.0003 = 315.00 where 0.00005 gives 52.50) is 262.50 short, shown plain; a
+// late settlement the counter missed (8 points x 200 = 1,600) is over, red.
+// Both sides settled at one close, so the difference is one of the books.
 struct ColourCase
 {
     const char* name;
@@ -448,7 +490,7 @@ class DifferenceColours : public Reconciliation, public ::testing::WithParamInte
 {
 };
 
-TEST_P(DifferenceColours, EveryDifferenceIsColoured)
+TEST_P(DifferenceColours, ColouredBeyondAThousand)
 {
     const ColourCase& c = GetParam();
     AccountManager* store = AccountManager::Instance();
@@ -477,10 +519,14 @@ TEST_P(DifferenceColours, EveryDifferenceIsColoured)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DifferenceColours,
-    ::testing::Values(ColourCase{"CloseTodayFeeCharged", 2000262.50, "-262.50", Qt::green},
+    ::testing::Values(ColourCase{"CloseTodayFeeCharged", 2000262.50, "-262.50", 0},
                       ColourCase{"LateSettlementMissed", 1998400.00, "1,600.00", Qt::red},
-                      ColourCase{"OneCent", 1999999.99, "0.01", Qt::red},
+                      ColourCase{"OneCent", 1999999.99, "0.01", 0},
                       ColourCase{"AboveAThousand", 2001500.00, "-1,500.00", Qt::green},
+                      ColourCase{"ExactlyAThousandOver", 1999000.00, "1,000.00", 0},
+                      ColourCase{"ExactlyAThousandShort", 2001000.00, "-1,000.00", 0},
+                      ColourCase{"ACentOverAThousand", 1998999.99, "1,000.01", Qt::red},
+                      ColourCase{"ACentShortOfAThousand", 2001000.01, "-1,000.01", Qt::green},
                       ColourCase{"NoiseIsNone", 2000000.004, "0.00", 0}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 

@@ -535,9 +535,60 @@ protected:
     AccountManager desk{QString(), false};
 };
 
+// What the desk holds of the account, as a turn on a copy must leave it.
+struct HeldLines
+{
+    Fund fund;
+    Position1 position;
+    LineCost cost;
+    FundDayFigures day;
+};
+
+HeldLines HeldBy(AccountManager& desk)
+{
+    return {AccountLines::FundOf(desk, kAccount, AT_Futures),
+            AccountLines::PositionOf(desk, kAccount, TradingTest::kFutures, PS_LongSpeculation),
+            desk.ReadLineCost(kAccount, TradingTest::kFutures, PS_LongSpeculation),
+            desk.ReadDayFigures(kAccount, AT_Futures)};
+}
+
+// The desk holds the lines the turn read, as it does when it turns them.
+void GiveDesk(AccountManager& desk, const AccountLinesRead& read)
+{
+    for (const Fund& fund : read.lines.funds)
+        desk.LocalAccounts().SetFund(fund);
+    for (const Position1& line : read.lines.positions)
+        desk.LocalAccounts().SetPosition(line);
+    desk.RestoreLineCosts(kAccount, read.costs, read.startOfDay);
+    for (const auto& day : read.dayFigures)
+        desk.SetDayFigures(kAccount, day.first, day.second);
+}
+
+void ExpectUntouched(const HeldLines& before, const HeldLines& after)
+{
+    const char* const why = "the desk's own lines untouched";
+    EXPECT_EQ(after.fund.InitialEquity, before.fund.InitialEquity) << why;
+    EXPECT_EQ(after.fund.Balance, before.fund.Balance) << why;
+    EXPECT_EQ(after.fund.Available, before.fund.Available) << why;
+    EXPECT_EQ(after.fund.Margin, before.fund.Margin) << why;
+    EXPECT_EQ(after.fund.Frozen, before.fund.Frozen) << why;
+    EXPECT_EQ(after.fund.DynamicEquity, before.fund.DynamicEquity) << why;
+    EXPECT_EQ(after.position.Total, before.position.Total) << why;
+    EXPECT_EQ(after.position.Available, before.position.Available) << why;
+    EXPECT_EQ(after.cost.quantity, before.cost.quantity) << why;
+    EXPECT_EQ(after.cost.cost, before.cost.cost) << why;
+    EXPECT_EQ(after.cost.margin, before.cost.margin) << why;
+    EXPECT_EQ(after.cost.mark, before.cost.mark) << why;
+    EXPECT_EQ(after.day.closeProfit, before.day.closeProfit) << why;
+    EXPECT_EQ(after.day.fees, before.day.fees) << why;
+}
+
 TEST_P(DayTurnMoney, TheNewDaysLinesFromWhatWasRead)
 {
     const MoneyCase& c = GetParam();
+    GiveDesk(desk, c.read);
+    const HeldLines held = HeldBy(desk);
+    ASSERT_NE(held.fund.Balance, 0.0) << "the desk holds the account's fund line";
     std::unordered_map<INSTRUMENT, double> closes;
     if (c.priced)
         closes[TradingTest::kFutures] = 3500.0;
@@ -578,7 +629,7 @@ TEST_P(DayTurnMoney, TheNewDaysLinesFromWhatWasRead)
             << "the stock fund";
         EXPECT_NEAR(lines->ReadDayFigures(kAccount, AT_Stock).fees, c.stock.fees, 0.005) << "the stock's 手续费";
     }
-    EXPECT_EQ(desk.LocalAccounts().FindFund(kAccount, AT_Futures), nullptr) << "the desk's own lines untouched";
+    ExpectUntouched(held, HeldBy(desk));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DayTurnMoney, ::testing::ValuesIn(MoneyCases()),

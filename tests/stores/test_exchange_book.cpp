@@ -246,7 +246,7 @@ TEST_P(SelfTrade, AnOrderCrossingTheAccountsOwnWorkingOrderIsRefused)
         return;
     }
     EXPECT_EQ(order.Status, OS_Invalid);
-    EXPECT_EQ(ReasonOf(order.OrderId), kSelfTrade);
+    EXPECT_EQ(ReasonOf(order.OrderId), kSelfTrade + QStringLiteral("：委托%1").arg(working.OrderId));
     EXPECT_TRUE(Logged(mark, QStringLiteral("crosses the account's working order %1").arg(working.OrderId)));
     ExpectFuturesAddUp(3 * kLotMargin, workingFrozen, "after the refusal");
     EXPECT_EQ(PositionOf(kFutures, PS_LongSpeculation).Available, 3);

@@ -9,6 +9,7 @@
 
 #include "pricing/closed_form/VanillaPricers.h"
 #include "stores/InstrumentIds.h"
+#include "stores/LineSettlement.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -195,6 +196,10 @@ int DemoDeliveryDate(const DemoQuote& quote, const QDate& day);
 std::mutex previousMutex;
 std::map<int64_t, double> previousCloses;
 
+// The settlement prices stored for the day before the trading day, of the
+// quotes that settle; read again whenever the market may have stored a late one.
+std::map<int64_t, double> previousSettles;
+
 void SetPreviousCloses(std::map<int64_t, double> closes)
 {
     std::lock_guard<std::mutex> lock(previousMutex);
@@ -371,12 +376,38 @@ double CloseBefore(const std::map<QDate, double>& closes, const QDate& day)
     return it == closes.begin() ? 0.0 : std::prev(it)->second;
 }
 
+// The settlement prices stored of a code that settles (a Settle stored late
+// differs from its close), by day.
+std::map<QDate, double> StoredSettles(QSqlDatabase& db, const char* code, QString* error, bool* ok)
+{
+    std::map<QDate, double> settles;
+    QSqlQuery query(db);
+    *ok = query.prepare(QStringLiteral("select Date, Settle from daily_quote where SecuCode = ? and Settle is not "
+                                       "null")) &&
+          Exec(query, {QString::fromUtf8(code)}, error);
+    while (*ok && query.next())
+        settles[QDate::fromString(query.value(0).toString(), QStringLiteral("yyyyMMdd"))] = query.value(1).toDouble();
+    return settles;
+}
+
+// The settlement of the stored day before `day`: its Settle, else its close;
+// 0 when there is none.
+double SettleBefore(const std::map<QDate, double>& settles, const std::map<QDate, double>& closes, const QDate& day)
+{
+    auto it = closes.lower_bound(day);
+    if (it == closes.begin())
+        return 0.0;
+    --it;
+    const auto settled = settles.find(it->first);
+    return settled != settles.end() ? settled->second : it->second;
+}
+
 bool WriteClose(QSqlDatabase& db, const DemoQuote& quote, const QDate& day, double close, double preClose,
-                const QString& now, QString* error)
+                double preSettlement, const QString& now, QString* error)
 {
     const bool settles = quote.settles;
     const QVariant settle = settles ? QVariant(close) : QVariant(QVariant::Double);
-    const QVariant preSettle = settles ? QVariant(preClose) : QVariant(QVariant::Double);
+    const QVariant preSettle = settles ? QVariant(preSettlement) : QVariant(QVariant::Double);
     QSqlQuery write(db);
     return (write.prepare(QStringLiteral("insert into daily_quote values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, "
                                          "1234567, ?, 8910, 0, ?, 'demo')")) ||
@@ -483,11 +514,19 @@ bool AddDailyCloses(QSqlDatabase& db, const QDate& today, const QString& now,
                     mine[day] = DemoOnStep(it->second * quote.ratio + quote.basis, quote.step);
                 }
             }
+            std::map<QDate, double> settles;
+            if (quote.settles) {
+                settles = StoredSettles(db, quote.code, error, &ok);
+                if (!ok)
+                    return false;
+            }
             for (const QDate& day : days) {
                 if (before.count(day))
                     continue;
                 const double previous = CloseBefore(mine, day);
-                if (!WriteClose(db, quote, day, mine[day], previous > 0 ? previous : mine[day], now, error))
+                const double settled = SettleBefore(settles, mine, day);
+                if (!WriteClose(db, quote, day, mine[day], previous > 0 ? previous : mine[day],
+                                settled > 0 ? settled : mine[day], now, error))
                     return false;
             }
             const auto last = mine.find(lastClose);
@@ -797,6 +836,40 @@ double DemoPreviousClose(const DemoQuote& quote)
     return found == previousCloses.end() ? quote.preClose : found->second;
 }
 
+double DemoPreviousSettle(const DemoQuote& quote, double preClose)
+{
+    std::lock_guard<std::mutex> lock(previousMutex);
+    const auto found = previousSettles.find(quote.instrument);
+    return found == previousSettles.end() ? preClose : found->second;
+}
+
+bool ReadDemoPreviousSettles(QSqlDatabase& db, const QDate& today, QString* error)
+{
+    const QDate lastClose = DemoLastCloseDay(today);
+    if (!lastClose.isValid())
+        return true;
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("select SecuCode, Settle, Close from daily_quote where Date = ?")) ||
+        !Exec(q, {Ymd(lastClose)}, error))
+        return false;
+    std::map<QString, double> stored;
+    const auto valueOf = [&q](int i) { return q.value(i).isNull() ? std::nan("") : q.value(i).toDouble(); };
+    while (q.next()) {
+        double price = 0.0;
+        if (SettlementPriceOfQuote(valueOf(1), valueOf(2), price))
+            stored[q.value(0).toString()] = price;
+    }
+    std::map<int64_t, double> settles;
+    for (const DemoQuote* quote : QuotedOn(today)) {
+        const auto found = quote->settles ? stored.find(QString::fromUtf8(quote->code)) : stored.end();
+        if (found != stored.end())
+            settles[quote->instrument] = found->second;
+    }
+    std::lock_guard<std::mutex> lock(previousMutex);
+    previousSettles = std::move(settles);
+    return true;
+}
+
 const std::vector<DemoVanillaUnderlying>& DemoVanillaUnderlyings()
 {
     static const std::vector<DemoVanillaUnderlying> underlyings = {
@@ -883,7 +956,7 @@ bool AddDemoMarketDays(QSqlDatabase& db, const QDate& today, const QString& now,
         return false;
     }
     SetPreviousCloses(std::move(latest));
-    return true;
+    return ReadDemoPreviousSettles(db, today, error);
 }
 
 int AddDemoTodaysCloses(QSqlDatabase& db, const QDateTime& now, int step, QString* error)
@@ -893,6 +966,9 @@ int AddDemoTodaysCloses(QSqlDatabase& db, const QDateTime& now, int step, QStrin
         return 0;
     const QString date = Ymd(day);
     const QString stamp = DemoRowStamp(day, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    // The day's 昨结算 is the settlement stored for the day before, a late one too.
+    if (!ReadDemoPreviousSettles(db, day, error))
+        return -1;
     if (!db.transaction()) {
         if (error)
             *error = db.lastError().text();

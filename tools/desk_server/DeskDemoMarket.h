@@ -55,6 +55,14 @@ const DemoQuote* DemoIndexFuture(const char* index, const QDate& day = GetTodayD
 // AddDemoMarketDays of this process found stored (the ticks' previous
 // close); the quote's own previous close before that ran.
 double DemoPreviousClose(const DemoQuote& quote);
+// The ticks' previous settlement of a quote that settles: the settlement
+// price stored for the open day before the trading day (its Settle, else its
+// Close) as ReadDemoPreviousSettles last found it; preClose without one.
+double DemoPreviousSettle(const DemoQuote& quote, double preClose);
+// Reads those settlement prices for the trading day of `today`: a settlement
+// stored late (after the day's rows were made) is the day's 昨结算 from then
+// on. False with a reason when the read fails (the prices held stay).
+bool ReadDemoPreviousSettles(QSqlDatabase& db, const QDate& today, QString* error);
 
 // The demo calendar: the calendar the desk server sends (DemoCalendarOpenDay,
 // DeskDemoCalendar.h), so that it trades on the workstation's days.

@@ -27,6 +27,9 @@ void DeskFeed::Second(const QDateTime& now)
     // the close it stores.
     if (options.tickFeed && (options.allDayMarket || DemoMarketOpen(now))) {
         SetDemoFeedStep(step);
+        // A settlement stored late is the day's 昨结算 from its next tick on.
+        if (options.marketDays)
+            server.ReadDemoSettles(now);
         std::vector<Tick> batch;
         for (int64_t instrument : SubscribedTickInstruments()) {
             Tick tick;

@@ -141,6 +141,10 @@ public:
     // ticks' previous closes from the stored closes. False when the database
     // is not open or the rows cannot be stored (logged).
     bool TakeUpDemoDay(const QDateTime& now);
+    // The ticks' previous settlements read again from the stored rows
+    // (ReadDemoPreviousSettles): a settlement stored late reaches the ticks.
+    // False when the database is not open or the read fails (logged).
+    bool ReadDemoSettles(const QDateTime& now);
 
     // Messages clients sent, oldest first: every frame the framing passes on
     // (heartbeats are discarded there); of fragmented requests, the joined

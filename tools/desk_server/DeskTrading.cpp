@@ -92,6 +92,9 @@ void CarryStoredClose(DeskServerCore& core, Tick& tick, bool sessionBegun)
         return;
     const QString today = GetTodayDate().toString(QStringLiteral("yyyyMMdd"));
     core.Database().WithDatabase([&](QSqlDatabase& db) {
+        // A settlement stored late is the 昨结算 of a tick sent since.
+        if (quote->settles && ReadDemoPreviousSettles(db, GetTodayDate(), nullptr))
+            tick.PreSettle = DemoPreviousSettle(*quote, tick.PreClose);
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select Date, Close, Settle from daily_quote where Date <= ? and SecuCode = ? "
                                  "and Close is not null order by Date desc limit 1"));
@@ -141,7 +144,7 @@ bool DemoTick(int64_t instrument, int step, Tick& out)
     out.Status = MS_Normal;
     out.Source = DS_Synthetic;
     out.PreClose = index ? price(DemoPreviousClose(*index)) : DemoPreviousClose(q);
-    out.PreSettle = out.PreClose;
+    out.PreSettle = q.settles ? DemoPreviousSettle(q, out.PreClose) : out.PreClose;
     out.Open = out.PreClose;
     out.Last = price(first * (1.0 + Move(at % kMovePeriod)));
     // The day's range is what traded up to this step, its open included: it
@@ -223,6 +226,18 @@ int DeskServer::WriteDemoCloses(const QDateTime& now, int step)
         LOG_INFO("Desk server: %d closes of %s stored", written,
                  now.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData());
     return written;
+}
+
+bool DeskServer::ReadDemoSettles(const QDateTime& now)
+{
+    bool ok = false;
+    QString error;
+    const bool open =
+        core->Database().WithDatabase([&](QSqlDatabase& db) { ok = ReadDemoPreviousSettles(db, now.date(), &error); });
+    if (open && !ok)
+        LOG_ERROR("Desk server: the previous settlements of %s are not read: %s",
+                  now.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), error.toUtf8().constData());
+    return open && ok;
 }
 
 bool DeskServer::TakeUpDemoDay(const QDateTime& now)
