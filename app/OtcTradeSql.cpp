@@ -44,19 +44,6 @@ int CollectIds(const QString& sql, QStringList& ids)
     return ids.size();
 }
 
-// Column 0 of the first row with two decimals; false when there is no row.
-bool FirstAmountText(const QString& sql, QString& out)
-{
-    const std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql);
-    if (!query || !query->next())
-        return false;
-    const QVariant value = query->value(0);
-    bool ok = false;
-    const double amount = value.isNull() ? std::nan("") : value.toDouble(&ok);
-    out = SqlNumber(ok ? amount : std::nan(""), 2);
-    return true;
-}
-
 // Runs a reader statement of GetRemainingQuantity; a failure is logged.
 std::unique_ptr<QSqlQuery> RunLogged(const QString& sql)
 {
@@ -190,16 +177,20 @@ QString GetMaxSettlementId()
 
 QString GetCurrentNotional(const QString& tradeId)
 {
-    QString out;
-    if (FirstAmountText(QLatin1String("Select CurrentNotionalAmt from termination_info where TradeID = ") +
-                            SqlLiteral(tradeId) + QLatin1String(" order by SettlementID DESC;"),
-                        out))
-        return out;
-    if (FirstAmountText(QLatin1String("Select NotinalPrincipleAmt from transaction_info where TradeID = ") +
-                            SqlLiteral(tradeId) + QLatin1Char(';'),
-                        out))
-        return out;
-    return QString();
+    // Counted from the rows: the last close-out's CurrentNotionalAmt misses a
+    // notional saved since, and the close-out would leave the difference live.
+    const std::unique_ptr<QSqlQuery> trade = RunLogged(
+        QLatin1String("Select NotinalPrincipleAmt from transaction_info where TradeID = ") + SqlLiteral(tradeId));
+    if (!trade || !trade->next())
+        return QString();
+    const QVariant booked = trade->value(0);
+    double closedQuantity = 0;
+    double closedNotional = 0;
+    if (!SumClosedOut(tradeId, closedQuantity, closedNotional))
+        return QString();
+    bool ok = false;
+    const double notional = booked.isNull() ? std::nan("") : booked.toDouble(&ok);
+    return SqlNumber(ok ? notional - closedNotional : std::nan(""), 2);
 }
 
 QString GetRemainingQuantity(const QString& tradeId)

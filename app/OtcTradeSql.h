@@ -60,9 +60,9 @@ QString GetMaxTransactionTradeId();
 QString GetMaxStructureTradeId();
 QString GetMaxSettlementId();
 
-// Notional left: CurrentNotionalAmt of the latest termination, else the
-// trade's NotinalPrincipleAmt, with two decimals ("null" for a value that is
-// not a number); empty when the trade is not stored.
+// Notional left: the trade's NotinalPrincipleAmt less every close-out's
+// TerminationNotionalAmt, with two decimals ("null" for a booked value that
+// is not a number); empty when the trade is not stored or a read fails.
 QString GetCurrentNotional(const QString& tradeId);
 // Underlying quantity left per leg, joined by ","; empty when the trade is not
 // stored or a statement fails (logged).

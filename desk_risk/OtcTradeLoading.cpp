@@ -145,7 +145,7 @@ bool LoadOTCTrades(int mode, std::vector<Trade_OTC>& out, int day, std::vector<T
         if (!whole)
             break;
         Trade_OTC trade;
-        StructureToTrade(entry.second, trade);
+        StoredLegToTrade(entry.second, trade);
         trade.tradeNo = entry.first.toStdString();
         switch (CompleteTrade(entry.first, previousDay, terminations, trade)) {
         case Completed::Taken:

@@ -1,6 +1,7 @@
 #include "products/CloseOut.h"
 
 #include "app/OtcTradeSql.h"
+#include "app/OwnQuery.h"
 #include "app/RowTables.h"
 #include "app/DatabaseManager.h"
 #include "app/HandedNumberWrite.h"
@@ -25,11 +26,13 @@
 #include "net/ClientFacade.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -218,6 +221,28 @@ bool ValueCloseOut(const OptionStructure& leg, const CloseOutInput& in, const Op
     return true;
 }
 
+// The rest as the rows read it as the close-out stores, never as its window
+// read it: a new initial price or notional saved since changed it. A trade
+// whose deal row holds no quantity or notional has nothing booked to count
+// from and keeps what was given. False, said in a box, when a read fails.
+bool TakeRestFromRows(CloseOutInput& in)
+{
+    const std::unique_ptr<QSqlQuery> deal =
+        RunOwnQuery(QLatin1String("select UndrlygAssetQty, NotinalPrincipleAmt from transaction_info where TradeID = ") +
+                    SqlLiteral(in.tradeId));
+    bool whole = deal != nullptr;
+    if (whole && (!deal->next() || deal->value(0).isNull() || deal->value(1).isNull()))
+        return true;
+    if (whole) {
+        in.remainingQuantity = GetRemainingQuantity(in.tradeId);
+        in.currentNotional = GetCurrentNotional(in.tradeId);
+        whole = !in.remainingQuantity.isEmpty() && !in.currentNotional.isEmpty();
+    }
+    if (!whole)
+        Dialogs::Critical(nullptr, QStringLiteral("错误"), in.tradeId + QStringLiteral("存续名义数量读取失败，未了结"));
+    return whole;
+}
+
 } // namespace
 
 bool FirstStructureRow(const QString& tradeId, OptionStructureRow& row, bool* read)
@@ -367,12 +392,11 @@ double DeskVolatility(const QString& tradeId, int date)
     OptionStructure leg;
     if (source.empty() || !LoadOptionStructure(tradeId, leg))
         return std::numeric_limits<double>::quiet_NaN();
+    // The terms alone: the window's default is read, and reading the
+    // observed state would correct observation rows before anything was asked.
     Trade_OTC trade;
-    QStringList notices;
-    const ObservedState::StoredState state = TradeOnDay::Read(tradeId, leg, date, trade, notices);
-    TellKnockInsUndone(tradeId, notices);
-    if (state == ObservedState::StoredState::Unread)
-        return std::numeric_limits<double>::quiet_NaN();
+    StructureToTrade(leg, trade);
+    trade.tradeNo = tradeId.toStdString();
     // At the moneyness of the previous close, as the hedge managers load it.
     double previousClose = std::numeric_limits<double>::quiet_NaN();
     if (const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold())
@@ -474,8 +498,11 @@ bool RecordCloseOut(TerminationInfoRow& row)
     return true;
 }
 
-bool CloseOutBookedTrade(const CloseOutInput& in)
+bool CloseOutBookedTrade(const CloseOutInput& given)
 {
+    CloseOutInput in = given;
+    if (!in.tradeId.trimmed().isEmpty() && !TakeRestFromRows(in))
+        return false;
     const QString warning = CheckCloseOutInput(in);
     if (!warning.isEmpty()) {
         Warn(warning);
@@ -527,8 +554,8 @@ bool CloseOutFromEntry(const CloseOutInput& in, const OptionStructure& heldLeg, 
 {
     CloseOutInput checked = in;
     checked.byQuantity = true;
-    checked.remainingQuantity = GetRemainingQuantity(in.tradeId);
-    checked.currentNotional = GetCurrentNotional(in.tradeId);
+    if (!in.tradeId.trimmed().isEmpty() && !TakeRestFromRows(checked))
+        return false;
     const QString warning = CheckCloseOutInput(checked);
     if (!warning.isEmpty()) {
         Warn(warning);

@@ -77,8 +77,8 @@ bool PriceAtTermination(const OptionStructure& leg, int terminationDate, double 
 
 // The volatility the desk's books value the trade with on `date` (the curves
 // of the user's "trade.vol" at the moneyness of the previous close), to its
-// last digit: the close-out window's default. NaN when there is none. A
-// recorded knock-in its read undoes (the close corrected since) is said in a box.
+// last digit: the close-out window's default. NaN when there is none. Only
+// reads: no observation row is written and nothing is said.
 double DeskVolatility(const QString& tradeId, int date);
 
 // The first option_structure row of the trade; false when it has none or
@@ -115,9 +115,10 @@ RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row, bool boughtOnly
 bool RecordCloseOut(TerminationInfoRow& row);
 
 // The close-out of the close-out window: checks, the structure and maturity
-// of the stored trade, the valuation, the rows. Every refusal is told in a
-// box. True when the termination row was written.
-bool CloseOutBookedTrade(const CloseOutInput& in);
+// of the stored trade, the valuation, the rows. The rest (quantity and
+// notional) is read from the rows as it stores, whatever the input holds.
+// Every refusal is told in a box. True when the termination row was written.
+bool CloseOutBookedTrade(const CloseOutInput& given);
 
 // The close-out of the entry window: the held leg gives the structure, the
 // form's initial price the closed principal. True when the row was written.

@@ -4,6 +4,7 @@
 #include "app/HandedNumberWrite.h"
 #include "app/Facade.h"
 #include "foundation/DialogSeam.h"
+#include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/SqlText.h"
@@ -13,10 +14,12 @@
 #include "pricing/params/StructureDictionary.h"
 #include "pricing/params/PremiumUnits.h"
 #include "pricing/params/TradeQuantity.h"
+#include "pricing/params/TradeTerms.h"
 #include "app/OwnQuery.h"
 #include "app/RowTables.h"
 #include "products/CloseOut.h"
 #include "stores/AccountManager.h"
+#include "stores/SecuInfoManager.h"
 #include "stores/SecurityTexts.h"
 #include "stores/UserBooks.h"
 
@@ -135,13 +138,11 @@ QString EntryDealUpdateSql(const TransactionInfoRow& deal)
         {"ExpirationDate", SqlLiteral(deal.ExpirationDate)},
         {"SettlementDate", SqlLiteral(deal.SettlementDate)},
         {"UndrlygAssetContract", SqlLiteral(deal.UndrlygAssetContract)},
-        {"UndrlygAssetQty", SqlLiteral(deal.UndrlygAssetQty.toString())},
-        {"NotinalPrincipleAmt", SqlQuotedAmount(deal.NotinalPrincipleAmt)},
     };
     return UpdateSql(QStringLiteral("transaction_info"), columns, deal.TradeID);
 }
 
-QStringList EntryParamUpdateSqls(const EntryForm& form, const OptionStructure* stored)
+QStringList EntryParamUpdateSqls(const EntryForm& form)
 {
     QStringList sqls;
     const auto set = [&](const char* name, const QString& value) {
@@ -151,39 +152,55 @@ QStringList EntryParamUpdateSqls(const EntryForm& form, const OptionStructure* s
                     QLatin1String(" where TradeID = ") + SqlLiteral(form.tradeId) +
                     QLatin1String(" and ParamName = ") + SqlLiteral(QString::fromUtf8(name)) + QLatin1Char(';');
     };
-    const auto number = [](const QString& text, QString (*format)(double)) {
-        const double value = NumberOrNaN(QString(text).remove(QLatin1Char(',')));
-        return std::isfinite(value) ? format(value) : QString();
-    };
     set("交易", form.direction);
     set("起始日", form.startDate);
     set("到期日", form.expiryDate);
     set("标的物", form.underlying);
-    set("名义本金", number(form.notional, &StoredAmountText));
-    set("期初价格", number(form.initialPrice, &StoredNumberText));
-    // The premium in the leg's own units: a percent of the notional in a
-    // 百分比 leg, which reads the row so. A leg that could not be read has no
-    // known units: it keeps its premium row, as its strike row.
-    if (stored) {
-        const bool percentLeg = stored->GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
-        set("权利金", PremiumParamText(NumberOrNaN(QString(form.premium).remove(QLatin1Char(','))),
-                                       NumberOrNaN(QString(form.notional).remove(QLatin1Char(','))), percentLeg));
-    }
-    set("波动率", number(form.volatility, &StoredNumberText));
+    const double volatility = NumberOrNaN(form.volatility);
+    if (std::isfinite(volatility))
+        set("波动率", StoredNumberText(volatility));
     set("行权方式", form.exerciseStyle);
-    // The strike in the leg's own units: a percent of the initial price in a
-    // 百分比 leg; a leg that could not be read keeps its strike row.
-    const double strike = NumberOrNaN(form.strike);
-    if (stored && std::isfinite(strike)) {
-        if (stored->GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比")) {
-            set("行权价", StoredNumberText(strike));
-        } else {
-            const double initial = NumberOrNaN(form.initialPrice);
-            if (std::isfinite(initial) && initial > 0)
-                set("行权价", StoredNumberText(WithoutRoundingNoise(strike / initial * 100)));
-        }
-    }
     return sqls;
+}
+
+namespace {
+
+double FormNumber(const QString& text)
+{
+    return NumberOrNaN(QString(text).remove(QLatin1Char(',')));
+}
+
+// A figure the form still shows as it was read is no change of the user's.
+double Changed(const QString& text, const QString& shown)
+{
+    return text.trimmed() == shown.trimmed() ? TradeTerms::kKeep : FormNumber(text);
+}
+
+// The stored leg's units, as the option_structure row reads them.
+QString EntryLegUpdateSql(const OptionStructureRow& leg)
+{
+    return QStringLiteral("update option_structure set ExerciseDate=") + SqlLiteral(leg.ExerciseDate) +
+           QStringLiteral(",ExerciseApproach=") + SqlLiteral(leg.ExerciseApproach) +
+           QStringLiteral(",OptionDirection=") + SqlLiteral(leg.OptionDirection) +
+           QStringLiteral(",OptionStructureType=") + SqlLiteral(leg.OptionStructureType) +
+           QStringLiteral(",Annualized=") + SqlLiteral(leg.Annualized) +
+           QStringLiteral(",NonAnnualOptionFee=") + SqlQuotedShortest(leg.NonAnnualOptionFee) +
+           QStringLiteral(",Volatility=") + SqlQuotedShortest(leg.Volatility) + QStringLiteral(" where TradeID=") +
+           SqlLiteral(leg.TradeID) + QLatin1Char(';');
+}
+
+} // namespace
+
+TradeTerms EntryTerms(const EntryForm& form)
+{
+    TradeTerms terms;
+    terms.notional = FormNumber(form.notional);
+    terms.initialPrice = FormNumber(form.initialPrice);
+    terms.underlying = GetInstrumentIdByCode(ToLocal8(form.underlying.trimmed()).constData());
+    terms.quantity = Changed(form.quantity, form.shownQuantity);
+    terms.strike = Changed(form.strike, form.shownStrike);
+    terms.premium = Changed(form.premium, form.shownPremium);
+    return terms;
 }
 
 QString EntrySideUpdateSql(const TransactionAssoInfoRow& side)
@@ -251,7 +268,10 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
         form.quantity = ruled;
     // A typed quantity is stored as typed only when the user says so: every
     // close-out and premium per unit is counted from it.
-    const QString differing = QuantityOffTheRule(form);
+    // A stored quantity shown as read is no typed one: after close-outs at
+    // another price it is not the rule's, and the save counts it anew.
+    const bool shownAsRead = !form.shownQuantity.isEmpty() && form.quantity.trimmed() == form.shownQuantity.trimmed();
+    const QString differing = shownAsRead ? QString() : QuantityOffTheRule(form);
     if (!differing.isEmpty() &&
         Dialogs::Question(parent, QStringLiteral("成交数量"), differing, QMessageBox::Yes | QMessageBox::No,
                           QMessageBox::No) != QMessageBox::Yes)
@@ -287,12 +307,7 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
         }
         const TransactionInfoRow deal = EntryDealRow(form);
         const TransactionAssoInfoRow side = EntrySideRow(form);
-        OptionStructureRow leg = EntryLegRow(form);
-        // The premium values every later close-out; a form that does not show it must not erase it.
-        if (std::isnan(leg.InitialValue)) {
-            leg.InitialValue = stored.InitialValue;
-            leg.OptionValuePerShare = stored.OptionValuePerShare;
-        }
+        const OptionStructureRow leg = EntryLegRow(form);
         // A stored trade is updated in place: inserting its deal and side
         // rows again only met their keys.
         const QString where = BuildWhereClause({form.tradeId}, {QStringLiteral("TradeID")});
@@ -302,18 +317,23 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
         TransactionAssoInfoTable sides;
         const bool sidesRead =
             sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
-        OptionStructure storedLeg;
-        const bool legRead = LoadOptionStructure(form.tradeId, storedLeg);
-        if (!dealsRead || !sidesRead) {
+        // A leg whose terms could not be read is not saved over.
+        StoredTerms storedTerms;
+        if (!dealsRead || !sidesRead || !ReadStoredTerms(form.tradeId, storedTerms)) {
             Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("无法读取，未更新"));
+            return false;
+        }
+        const TermsFigures terms = CountTradeTerms(EntryTerms(form), storedTerms);
+        if (!terms.refusal.isEmpty()) {
+            Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("未更新：") + terms.refusal);
             return false;
         }
         // The windows read the leg's parameter rows (组合定价's load, the
         // risk windows' legs) beside the deal row: every figure the form
         // edits goes to both, together or not at all.
         QStringList sqls{deals.empty() ? deal.InsertSql() : EntryDealUpdateSql(deal),
-                         sides.empty() ? side.InsertSql() : EntrySideUpdateSql(side), leg.UpdateSql()};
-        sqls << EntryParamUpdateSqls(form, legRead ? &storedLeg : nullptr);
+                         sides.empty() ? side.InsertSql() : EntrySideUpdateSql(side), EntryLegUpdateSql(leg)};
+        sqls << EntryParamUpdateSqls(form);
         QString failed;
         if (!db->Transaction()) {
             failed = QStringLiteral("begin");
@@ -323,6 +343,8 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
                     failed = sql;
                     break;
                 }
+            if (failed.isEmpty() && !WriteTradeTerms(form.tradeId, terms))
+                failed = QStringLiteral("terms");
             if (failed.isEmpty() && !db->Commit())
                 failed = QStringLiteral("commit");
             if (!failed.isEmpty())
@@ -385,7 +407,7 @@ QString PremiumAmountText(const OptionStructure& leg)
     if (std::isnan(premium))
         return QStringLiteral("-");
     // As the booking stores it: a percent of the notional is an amount to the cent.
-    return leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比") ? StoredAmountText(premium)
+    return IsPercentLeg(leg) ? StoredAmountText(premium)
                                                                              : StoredNumberText(premium);
 }
 
@@ -454,7 +476,7 @@ LegFormFields FieldsOfLeg(const OptionStructure& leg)
     fields.premium = PremiumAmountText(leg);
     // The form's strike is a price, as 保存 reads it back: a 百分比 leg's
     // percent of its initial price becomes one.
-    if (leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比")) {
+    if (IsPercentLeg(leg)) {
         const double percent = NumberOrNaN(fields.strike);
         const double initial = NumberOrNaN(fields.initialPrice);
         if (std::isfinite(percent) && std::isfinite(initial) && initial > 0)

@@ -40,6 +40,11 @@ struct EntryForm
     QString exchangeRate;
     QString trader;
     QString sales;
+    // What the form showed of a stored trade: a figure still as shown is not
+    // the user's, and the stored one stays.
+    QString shownQuantity;
+    QString shownStrike;
+    QString shownPremium;
 };
 
 TransactionInfoRow EntryDealRow(const EntryForm& form);
@@ -52,10 +57,14 @@ OptionStructureRow EntryLegRow(const EntryForm& form);
 QString EntryDealUpdateSql(const TransactionInfoRow& deal);
 QString EntrySideUpdateSql(const TransactionAssoInfoRow& side);
 // The form's figures where the windows read a stored leg, its parameter rows
-// (交易, dates, 标的物, 名义本金, 期初价格, 波动率, 行权方式 and, in the leg's
-// units, 权利金 and 行权价, those two only when the stored leg is given), as updates of
-// the rows there are; a field that is empty or no number keeps its row.
-QStringList EntryParamUpdateSqls(const EntryForm& form, const OptionStructure* stored);
+// (交易, dates, 标的物, 波动率, 行权方式), as updates of the rows there are; a
+// field that is empty keeps its row. The terms go through the terms writer.
+QStringList EntryParamUpdateSqls(const EntryForm& form);
+// The terms the form gives a stored trade: the notional and initial price,
+// and the quantity, strike and premium only where the user changed what the
+// form showed.
+struct TradeTerms;
+TradeTerms EntryTerms(const EntryForm& form);
 
 // The quantity the form shows for a leg's notional and initial price, by the
 // one rule (TradeQuantity) to its last digit; empty when it gives none.

@@ -93,11 +93,12 @@ bool PanelInputTermination::SetTrade(const QString& tradeId)
         lineEdit_volatility->clear();
         lineEdit_amount->clear();
         radioButton_quantity->setChecked(true);
-        // The desk's volatility to its last digit, unless the user types another.
-        const double volatility = DeskVolatility(tradeId, GetToday());
-        if (std::isfinite(volatility))
-            lineEdit_volatility->setText(StoredNumberText(volatility));
     }
+    // The desk's volatility to its last digit, read anew at every opening: a
+    // new initial price since moves it.
+    const double volatility = DeskVolatility(tradeId, GetToday());
+    if (std::isfinite(volatility))
+        lineEdit_volatility->setText(StoredNumberText(volatility));
     lineEdit_tradeId->setText(tradeId);
     RefreshOutstanding(tradeId);
     return other;
@@ -123,9 +124,8 @@ void PanelInputTermination::on_pushButton_save_clicked()
     in.byQuantity = radioButton_quantity->isChecked();
     in.remainingQuantity = lineEdit_remainingQuantity->text();
     in.currentNotional = lineEdit_currentNotional->text();
-    // Outstanding amounts are shown again only once something was tried on the database.
-    const bool checked = CheckCloseOutInput(in).isEmpty();
     CloseOutBookedTrade(in);
-    if (checked)
+    // The rest as the rows now read, whether stored or refused.
+    if (!in.tradeId.trimmed().isEmpty())
         RefreshOutstanding(in.tradeId);
 }

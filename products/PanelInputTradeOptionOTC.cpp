@@ -454,6 +454,12 @@ bool PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         // Account 0 is the house's own trade: no client account to show.
         lineEdit_ourParty->setText(deal.ClientAccount != 0 ? QString::number(deal.ClientAccount) : QString());
         comboBox_direction->setCurrentText(deal.Direction);
+        // The booked 成交数量: after close-outs at another price it is not
+        // the notional over the initial price, and changes only when typed.
+        // A leg without a price shows none (it cannot be counted).
+        const QString booked = FieldNumberText(deal.UndrlygAssetQty.toString());
+        if (!booked.trimmed().isEmpty() && !lineEdit_quantity->text().isEmpty())
+            lineEdit_quantity->setText(booked);
     }
     // The leg holds no premium: without the stored one a re-save would erase it.
     bool premiumRead = false;
@@ -468,6 +474,9 @@ bool PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
     lineEdit_remainingQuantity->setText(GetRemainingQuantity(tradeId));
     lineEdit_currentNotional->setText(GetCurrentNotional(tradeId));
     lineEdit_closeCount->setText(QString::number(closes.size()));
+    shownQuantity = lineEdit_quantity->text();
+    shownStrike = lineEdit_strike->text();
+    shownPremium = lineEdit_premium->text();
 
     // Trades name their book by its account number; without one there is no book to show.
     if (!books.empty()) {
@@ -523,6 +532,9 @@ void PanelInputTradeOptionOTC::on_pushButton_clear_clicked()
     lineEdit_closeNotional->setText(QStringLiteral("0"));
     lineEdit_remainingQuantity->clear();
     lineEdit_currentNotional->clear();
+    shownQuantity.clear();
+    shownStrike.clear();
+    shownPremium.clear();
 }
 
 void PanelInputTradeOptionOTC::on_book_type_changed(const QString& text)
@@ -562,6 +574,9 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
     form.exchangeRate = lineEdit_exchangeRate->text();
     form.trader = comboBox_trader->currentText();
     form.sales = comboBox_sales->currentText();
+    form.shownQuantity = shownQuantity;
+    form.shownStrike = shownStrike;
+    form.shownPremium = shownPremium;
     // An initial price of another underlying would be stored as this one's.
     QString initialPrice = form.initialPrice;
     if (!AskAboutOtherUnderlyingsPrice(this, form.tradeId, form.underlying, initialPrice, FormMovedLevels(form), true))

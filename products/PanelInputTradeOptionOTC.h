@@ -125,6 +125,10 @@ private:
     void RefreshTimeAndPrice();
 
     OptionStructure heldLeg;
+    // The stored trade's figures as the form showed them (EntryForm's shown*).
+    QString shownQuantity;
+    QString shownStrike;
+    QString shownPremium;
     // The number ResetForNewTrade made, until a trade is saved under it.
     QString handedTradeNo;
     ShownTimer refresh{this, 30000};

@@ -15,7 +15,7 @@ namespace TradeOnDay {
 ObservedState::StoredState Read(const QString& tradeId, const OptionStructure& leg, std::int32_t date,
                                 Trade_OTC& trade, QStringList& notices)
 {
-    StructureToTrade(leg, trade);
+    StoredLegToTrade(leg, trade);
     trade.tradeNo = tradeId.toStdString();
     // The side the books count the value with is the booking's, as they load it.
     TransactionInfoTable booking;

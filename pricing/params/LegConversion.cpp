@@ -191,6 +191,14 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade)
     StructureToTrade(leg, trade, 0);
 }
 
+void StoredLegToTrade(const OptionStructure& leg, Trade_OTC& trade)
+{
+    OptionStructure inPrices = leg;
+    if (IsPercentLeg(leg) && !SwitchPriceMode(inPrices, QStringLiteral("数值")))
+        inPrices = leg;
+    StructureToTrade(inPrices, trade);
+}
+
 double TradeYearDays(int32_t startDate, int32_t endDate)
 {
     const Calendar* calendar = GetCalendar();

@@ -19,6 +19,10 @@ struct Trade_OTC;
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade);
 // The same with years of daysPerYear trading days; 0 takes the trade's year.
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysPerYear);
+// A stored leg as the books value it: a 百分比 leg's levels read as prices of
+// its 期初价格 and its premium as an amount (as 组合定价 prices it), then
+// StructureToTrade. A leg whose levels cannot be read so stays as stored.
+void StoredLegToTrade(const OptionStructure& leg, Trade_OTC& trade);
 
 // A trade's year: the open days of the application calendar over its term
 // (start to end, the start not counted) per calendar year of that term (whole

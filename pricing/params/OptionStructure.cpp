@@ -153,10 +153,15 @@ bool OptionStructure::CollectFlaggedParams(std::vector<QString>* missing) const
     return true;
 }
 
+bool IsPercentLeg(const OptionStructure& leg)
+{
+    return leg.GetParam(Name("价格模式")) == Name("百分比");
+}
+
 double StrikeMoneyness(const OptionStructure& leg, double initialPrice)
 {
     // A 百分比 leg's strikes are in percent of the initial price already.
-    const bool percent = leg.GetParam(Name("价格模式")) == Name("百分比");
+    const bool percent = IsPercentLeg(leg);
     if (initialPrice < 0 && !percent) {
         if (!leg.HasValue(Name("期初价格")))
             return 100;

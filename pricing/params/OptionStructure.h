@@ -147,6 +147,17 @@ void DateNewLeg(OptionStructure& leg, int today);
 // else whether out is non-empty.
 bool CollectStructureParamNames(const QString& structure, std::set<QString>& out);
 
+// A leg's 价格模式 switched to `mode` ("百分比" or "数值") as a user switches
+// it on screen: its price levels and premium become percents of its 期初价格
+// and 名义本金, or prices and an amount of them. False, the leg unchanged, when
+// they cannot be converted (error, when given, says why); a leg already in
+// that mode is left as it is.
+bool SwitchPriceMode(OptionStructure& leg, const QString& mode, QString* error = nullptr);
+
+// Whether a leg gives its price levels and premium in percent of its
+// 期初价格 and 名义本金 (价格模式 百分比).
+bool IsPercentLeg(const OptionStructure& leg);
+
 // The mean strike of the leg in percent of the initial price (the leg's
 // "期初价格" when initialPrice is negative): a 百分比 leg's strikes as they
 // stand, a 数值 leg's divided by the initial price; 100 when it cannot be told.

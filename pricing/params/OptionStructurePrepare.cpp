@@ -34,11 +34,6 @@ bool HoldsAfterFirst(const QString& text, const QString& marker)
     return text != QLatin1String("-") && text.indexOf(marker, 1) > 0;
 }
 
-bool IsPercentMode(const OptionStructure& leg)
-{
-    return leg.GetParam(Name("价格模式")) == Name("百分比");
-}
-
 void Fail(QString* error, const QString& text)
 {
     if (error)
@@ -108,7 +103,7 @@ bool OptionStructure::CompleteDates()
 
 bool OptionStructure::SetPriceMode(const QString& initialPrice, QString* error)
 {
-    if (!IsPercentMode(*this))
+    if (!IsPercentLeg(*this))
         return false;
 
     bool priceOk = false;
@@ -149,7 +144,7 @@ bool OptionStructure::SetPriceMode(const QString& initialPrice, QString* error)
 
 bool OptionStructure::PremiumToAmount(QString* error)
 {
-    if (!IsPercentMode(*this))
+    if (!IsPercentLeg(*this))
         return false;
 
     if (HasValue(Name("权利金"))) {
@@ -196,5 +191,72 @@ bool OptionStructure::Prepare(const QString& initialPrice, QString* failure)
         return false;
     }
     *this = converted;
+    return true;
+}
+
+namespace {
+
+double PositiveParam(const OptionStructure& leg, const QString& name)
+{
+    bool ok = false;
+    const double value = leg.GetParam(name).trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0 ? value : std::nan("");
+}
+
+} // namespace
+
+bool SwitchPriceMode(OptionStructure& leg, const QString& mode, QString* error)
+{
+    const bool toPercent = mode == Name("百分比");
+    if (toPercent == IsPercentLeg(leg))
+        return true;
+    OptionStructure converted = leg;
+    if (!toPercent) {
+        // The read of a percent leg as prices, the premium as an amount.
+        if (!converted.SetPriceMode(leg.GetParam(Name("期初价格")), error) || !converted.PremiumToAmount(error))
+            return false;
+        leg = converted;
+        return true;
+    }
+    const double initial = PositiveParam(leg, Name("期初价格"));
+    if (std::isnan(initial)) {
+        Fail(error, QStringLiteral("期初价格须为正数"));
+        return false;
+    }
+    std::vector<QString> names;
+    if (!QueryCatalogueParams({leg.GetParam(Name("结构")), QStringLiteral("1")},
+                              {QStringLiteral("Type"), QStringLiteral("ParamType")}, names)) {
+        Fail(error, QStringLiteral("price parameters of '%1' cannot be read").arg(leg.GetParam(Name("结构"))));
+        return false;
+    }
+    for (const QString& name : names) {
+        if (name == Name("期初价格") || !leg.HasValue(name))
+            continue;
+        QStringList pieces = leg.GetParam(name).split(QLatin1Char('_'));
+        for (QString& piece : pieces) {
+            bool ok = false;
+            const double level = piece.trimmed().toDouble(&ok);
+            if (!ok) {
+                Fail(error, QStringLiteral("%1 '%2' is not a list of numbers").arg(name, leg.GetParam(name)));
+                return false;
+            }
+            piece = StoredNumberText(WithoutRoundingNoise(level / initial * 100));
+        }
+        converted.SetParam(name, pieces.join(QLatin1Char('_')));
+    }
+    const QString premiumName = Name("权利金");
+    if (leg.HasValue(premiumName)) {
+        bool ok = false;
+        const double amount = leg.GetParam(premiumName).trimmed().toDouble(&ok);
+        const double notional = PositiveParam(leg, Name("名义本金"));
+        if (!ok || std::isnan(notional)) {
+            Fail(error, QStringLiteral("premium '%1' of notional '%2' cannot be turned into a percent")
+                            .arg(leg.GetParam(premiumName), leg.GetParam(Name("名义本金"))));
+            return false;
+        }
+        converted.SetParam(premiumName, StoredNumberText(WithoutRoundingNoise(amount / notional * 100)));
+    }
+    converted.SetParam(Name("价格模式"), Name("百分比"));
+    leg = converted;
     return true;
 }

@@ -62,7 +62,7 @@ RepricedQuantities RepriceQuantities(double bookedNotional, double price, double
 double LegPremiumAmount(const OptionStructure& leg)
 {
     QString text = leg.GetParam(QStringLiteral("权利金")).trimmed();
-    const bool percent = leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
+    const bool percent = IsPercentLeg(leg);
     if (percent && text.endsWith(QLatin1Char('%')))
         text.chop(1);
     bool ok = false;

@@ -484,7 +484,7 @@ void DialogCalculatorPDE::LoadStructure(const OptionStructure& given)
     const auto dated = [&leg](const char* name) { return leg.GetParam(QString::fromUtf8(name)).size() >= 8; };
     if (dated("起始日") && dated("到期日"))
         leg.CompleteDates();
-    loadedPercentLevels = given.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
+    loadedPercentLevels = IsPercentLeg(given);
     const QString underlying = given.GetParam(QStringLiteral("标的物"));
     loadedUnderlying = underlying == QLatin1String("-") ? QString() : underlying;
     const QString dash = QStringLiteral("-");

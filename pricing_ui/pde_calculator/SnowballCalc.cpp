@@ -414,7 +414,7 @@ QString ScaledLevels(const QString& text, double factor)
 OptionStructure LegInFormUnits(const OptionStructure& leg)
 {
     OptionStructure out = leg;
-    if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比"))
+    if (!IsPercentLeg(leg))
         return out;
     bool ok = false;
     const double initial = leg.GetParam(QStringLiteral("期初价格")).trimmed().toDouble(&ok);

@@ -37,7 +37,7 @@ DialogBookParam::DialogBookParam(const OptionStructure& leg, int mode) : mode(mo
     HandedTradeNo.clear();
     TookUnderlyingsPrice = false;
     Premium = std::numeric_limits<double>::quiet_NaN();
-    percent = leg.GetParam(QStringLiteral("价格模式")) == QStringLiteral("百分比");
+    percent = IsPercentLeg(leg);
     underlying = leg.GetParam(QStringLiteral("标的物"));
     pricingNo = leg.PricingNo();
     movedLevels = MovedPriceLevels(leg);

@@ -7,7 +7,7 @@
 #include "app/HandedNumberWrite.h"
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
-#include "desk_risk/TradeInitialPrice.h"
+#include "pricing/params/TradeTerms.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "net/DispatchTargets.h"
 #include "pricing_ui/PricingHooks.h"
@@ -755,7 +755,7 @@ void BookLegs(PanelPricing* panel, int external)
         // A price leg books the initial price the dialog settled on (its own,
         // or its underlying's when the user took that one, its levels with it).
         const QString settled = DialogBookParam::InitialPrice.trimmed();
-        if (leg.GetParam(QStringLiteral("价格模式")) != QStringLiteral("百分比") && !settled.isEmpty()) {
+        if (!IsPercentLeg(leg) && !settled.isEmpty()) {
             if (!DialogBookParam::TookUnderlyingsPrice) {
                 leg.SetParam(QStringLiteral("期初价格"), settled);
             } else if (!MoveToInitialPrice(leg, settled)) {
@@ -1000,12 +1000,11 @@ void PanelPricing::on_pushButton_save_clicked()
     // the booked one) and says so.
     OptionStructureTierTable storedRows;
     OptionStructureTable booked;
-    double closedQuantity = 0;
-    double closedNotional = 0;
+    StoredTerms storedTerms;
     if (!storedRows.Load(QStringLiteral("option_structure_tier"), QLatin1String("where TradeID =") + SqlLiteral(number)) ||
         !booked.Query(QStringLiteral("select * from option_structure") +
                       BuildWhereClause({number}, {QStringLiteral("TradeID")}) + QLatin1Char(';')) ||
-        !SumClosedOut(number, closedQuantity, closedNotional)) {
+        !ReadStoredTerms(number, storedTerms)) {
         Dialogs::Critical(this, windowTitle(), QStringLiteral("未能读取已簿记的交易，未保存：") + number);
         return;
     }
@@ -1032,6 +1031,9 @@ void PanelPricing::on_pushButton_save_clicked()
         Dialogs::Critical(this, title, text);
     };
     for (const auto& [name, value] : leg.Params()) {
+        // The terms are the terms writer's.
+        if (IsTradeTermsParam(name))
+            continue;
         if (UpdateOptionStructureParam(number, name, value) != 0) {
             fail(windowTitle(), QStringLiteral("更新‘") + name + QStringLiteral("’失败"));
             return;
@@ -1045,35 +1047,32 @@ void PanelPricing::on_pushButton_save_clicked()
         fail(QStringLiteral("错误："), QStringLiteral("无法完成定价！"));
         return;
     }
-    // The figures the booking wrote, by its rules: the quantity of the one
-    // rule, the booked premium unless the user typed another.
     const double quantity = TradeQuantity(trade.notional, trade.initialPrice, trade.underlying);
-    // After close-outs, what is left to close is the notional they left over
-    // this price; the units they took stay theirs in the booked quantity.
-    double bookedQuantity = quantity;
-    if (closedQuantity != 0 || closedNotional != 0) {
-        bookedQuantity = RepriceQuantities(trade.notional, trade.initialPrice, UnderlyingMultiplier(trade.underlying),
-                                           closedQuantity, closedNotional)
-                             .booked;
-        if (std::isnan(bookedQuantity)) {
-            fail(QStringLiteral("错误："), QStringLiteral("名义本金小于已了结的名义本金%1，未保存：%2")
-                                              .arg(StoredAmountText(closedNotional), number));
-            return;
-        }
-    }
     const SavedPremium premium = PremiumToSave(leg, stored, booked.empty() ? nullptr : &booked.front(), quantity,
                                                TradeModelValue(result.price, trade.notional, trade.initialPrice,
                                                                trade.underlying));
-    if (!UpdateTradeInitialPrice(number, bookedQuantity, trade.initialPrice, premium.initialValue, premium.perUnit)) {
+    TradeTerms given;
+    given.notional = trade.notional;
+    given.initialPrice = trade.initialPrice;
+    given.underlying = trade.underlying;
+    given.premium = premium.initialValue;
+    given.strike = LegStrikePrice(leg);
+    given.percentLeg = IsPercentLeg(leg);
+    const TermsFigures figures = CountTradeTerms(given, storedTerms);
+    if (!figures.refusal.isEmpty()) {
+        fail(QStringLiteral("错误："), figures.refusal + QStringLiteral("，未保存：") + number);
+        return;
+    }
+    if (!WriteTradeTerms(number, figures)) {
         fail(windowTitle(), QStringLiteral("更新‘期初价格’失败"));
         return;
     }
-    if (!UpdateOptionStructureVolStrike(number, get_param(trade.values, 7), get_param(trade.values, 17))) {
+    if (!UpdateOptionStructureVolStrike(number, get_param(trade.values, 7), figures.strikePrice)) {
         fail(windowTitle(), QStringLiteral("更新‘波动率’失败"));
         return;
     }
     if (!UpdateTransactionTerms(number, trade.startDate, trade.endDate,
-                                QString::fromLatin1(GetSecuCode(trade.underlying)), trade.notional)) {
+                                QString::fromLatin1(GetSecuCode(trade.underlying)), figures.notional)) {
         fail(windowTitle(), QStringLiteral("更新‘交易条款’失败"));
         return;
     }

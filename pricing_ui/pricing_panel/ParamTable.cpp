@@ -1,6 +1,7 @@
 #include "pricing_ui/pricing_panel/ParamTable.h"
 
 #include "foundation/AppStyle.h"
+#include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "pricing/params/OptionStructure.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -194,6 +196,46 @@ void FitLegColumns(QTableWidget* table)
     }
 }
 
+namespace {
+
+// The column's levels and premium follow a switch of its 价格模式: a strike
+// of 6.66 on an initial price of 6.66 reads 100 once switched to 百分比, and a
+// premium of 50,000 on 1,000,000 reads 5. What cannot be converted keeps its
+// mode, and the user is told.
+void FollowPriceModeSwitch(QTableWidget* table, int column, QComboBox* combo)
+{
+    QObject::connect(combo, &QComboBox::currentTextChanged, table, [table, column, combo](const QString& mode) {
+        const QString previous = mode == QStringLiteral("百分比") ? QStringLiteral("数值") : QStringLiteral("百分比");
+        OptionStructure leg;
+        ReadParamTableColumn(table, leg, column);
+        // A booked premium shows beside the structure's parameters: it converts too.
+        const QString premium = QStringLiteral("权利金");
+        for (int row = 0; row < table->rowCount() && !leg.HasValue(premium); ++row)
+            if (table->item(row, 0) && table->item(row, 0)->text() == premium && table->item(row, column))
+                leg.SetParam(premium, table->item(row, column)->text());
+        leg.SetParam(QStringLiteral("价格模式"), previous);
+        OptionStructure switched = leg;
+        QString error;
+        if (!SwitchPriceMode(switched, mode, &error)) {
+            const QSignalBlocker blocker(combo);
+            combo->setCurrentText(previous);
+            Dialogs::Warning(table, QStringLiteral("价格模式"), QStringLiteral("无法换算为") + mode + QStringLiteral("：") + error);
+            return;
+        }
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* name = table->item(row, 0);
+            QTableWidgetItem* item = table->item(row, column);
+            if (!name || !item || table->cellWidget(row, column) || name->text() == QStringLiteral("价格模式"))
+                continue;
+            const QString now = switched.GetParam(name->text());
+            if (now != leg.GetParam(name->text()))
+                item->setText(now);
+        }
+    });
+}
+
+} // namespace
+
 bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QString& name, const QString& value,
                            CellButtonHook xHook, CellButtonHook oHook)
 {
@@ -203,8 +245,9 @@ bool CreateParamCellEditor(QTableWidget* table, int row, int column, const QStri
         return true;
     }
     if (is("价格模式")) {
-        table->setCellWidget(row, column,
-                             MakeCombo({QStringLiteral("数值"), QStringLiteral("百分比")}, value, true));
+        QComboBox* combo = MakeCombo({QStringLiteral("数值"), QStringLiteral("百分比")}, value, true);
+        FollowPriceModeSwitch(table, column, combo);
+        table->setCellWidget(row, column, combo);
         return true;
     }
     if (is("定价编号")) {

@@ -211,13 +211,14 @@ TEST_P(OtcTradeSqlTest, HighestNumbersAreZeroWhenNothingIsStored)
     EXPECT_EQ(GetMaxSettlementId(), "TS202101060002");
 }
 
-TEST_P(OtcTradeSqlTest, CurrentNotionalTakesTheLatestTerminationElseTheTrade)
+// 1,000,000 less two close-outs of 100,000 each.
+TEST_P(OtcTradeSqlTest, CurrentNotionalIsTheTradeLessEveryCloseOut)
 {
     AddTrade("T1", "-", "100", 1000000.0);
     AddTrade("T2", "-", "100", 500000.0);
     AddTrade("T3'%1", "-", "100", QVariant());
-    AddTermination("T1", "TS202101040002", "10", 800000.0);
-    AddTermination("T1", "TS202101040001", "10", 900000.0);
+    AddTermination("T1", "TS202101040002", "10", 800000.0, 100000.0);
+    AddTermination("T1", "TS202101040001", "10", 900000.0, 100000.0);
 
     EXPECT_EQ(GetCurrentNotional("T1"), "800000.00");
     EXPECT_EQ(GetCurrentNotional("T2"), "500000.00");

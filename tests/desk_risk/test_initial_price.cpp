@@ -7,6 +7,7 @@
 #include "app/OtcTradeSql.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/TradeInitialPrice.h"
+#include "pricing/params/TradeTerms.h"
 #include "foundation/PackedDateTime.h"
 #include "pricing/closed_form/PricingDispatcher.h"
 #include "pricing/params/TradeQuantity.h"
@@ -265,8 +266,12 @@ TEST_P(InitialPrice, UpdateRunsEveryStatementAndQuotesTheNumber)
     PRICE_DB_SETUP(db);
     ASSERT_TRUE(Exec("insert into option_structure_tier values ('T''9', '期初价格', '1')"));
     ASSERT_TRUE(Exec("insert into option_structure (TradeID) values ('T''9')"));
-    // No transaction_info row: the other two statements still run.
-    EXPECT_TRUE(UpdateTradeInitialPrice("T'9", 1000.4, 0.1, 100.04, 0.1));
+    // No transaction_info row: the other statements still run.
+    TradeTerms terms;
+    terms.notional = 100.04;
+    terms.initialPrice = 0.1;
+    terms.premium = 100.04;
+    EXPECT_TRUE(StoreTradeTerms("T'9", terms));
     EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T''9'").toString(), "0.1");
     EXPECT_EQ(Value("select UndrlygAssetInitialPrice from option_structure where TradeID = 'T''9'").toDouble(), 0.1);
     EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T''9'").toDouble(), 100.04);

@@ -26,6 +26,8 @@
 #include "pricing/params/TradeOTC.h"
 #include "products/CloseOut.h"
 #include "desk_risk/OtcTradeLoading.h"
+#include "pricing/evaluation/PDE_Manager.h"
+#include "tests/pricing/PdeTestSupport.h"
 #include "pricing_ui/PricingHooks.h"
 #include "pricing_ui/pde_calculator/DialogCalculatorPDE.h"
 #include "pricing_ui/pde_calculator/SnowballCalc.h"
@@ -1758,6 +1760,74 @@ TEST_P(PricingPanelSaving, SaveKeepsTheBookedPremiumAndTheCloseOutBooksFromIt)
                            QLatin1Char('\'')));
     ASSERT_TRUE(query.next());
     EXPECT_NEAR(query.value(0).toDouble(), 10000 * (price - 30), 0.01) << "price " << price;
+}
+
+// A booked vanilla (1,000,000 at 6.66, strike 6.66, 权利金 300,000) loaded and
+// switched to 百分比 shows its strike as 100 (% of 6.66) and its premium as 30
+// (% of 1,000,000); saved, its rows say so and option_structure keeps the
+// strike as the price 6.66 (it stored 100, and 105 valued the trade struck at
+// 100, and valued it at 0). 105 on the trade's start day then values a unit at
+// the figure 组合定价 prices the leg at, the Black-Scholes value of the leg's
+// inputs over the years the books count.
+TEST_P(PricingPanelSaving, ALegSwitchedToPercentIsSavedAndValuedAsShown)
+{
+    const QString number = QStringLiteral("T202612160001");
+    ScriptedDialogs dialogs;
+    OptionStructure booked = VanillaLeg("卖");
+    booked.SetParam(U("期初价格"), QStringLiteral("6.66"));
+    booked.SetParam(U("行权价"), QStringLiteral("6.66"));
+    ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({booked}), dialogs, number));
+
+    OptionStructure stored;
+    ASSERT_TRUE(LoadOptionStructure(number, stored));
+    PanelPricing* p = Show({stored});
+    QTableWidget* table = p->ParamTable();
+    auto* mode = qobject_cast<QComboBox*>(table->cellWidget(RowOf(table, U("价格模式")), 1));
+    ASSERT_NE(mode, nullptr);
+    mode->setCurrentText(U("百分比"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("行权价")), 1), QStringLiteral("100"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("权利金")), 1), QStringLiteral("30"));
+    std::vector<OptionStructure> shown;
+    p->GetLegs(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text.left(5), U("保存成功："));
+    EXPECT_EQ(Stored(number, U("价格模式")), U("百分比"));
+    EXPECT_EQ(Stored(number, U("行权价")), QStringLiteral("100"));
+    EXPECT_EQ(Stored(number, U("权利金")), QStringLiteral("30"));
+    const std::vector<double> figures = {300000, 300000 / (1000000 / 6.66), 6.66};
+    const std::vector<double> bookedNow = BookedFigures(number);
+    ASSERT_EQ(bookedNow.size(), 3u);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(bookedNow[k], figures[k], 1e-9 * figures[k]) << k;
+
+    // 组合定价's figure for the leg it shows, its levels read as prices as it prices them.
+    OptionStructure inPrices = shown[0];
+    ASSERT_TRUE(inPrices.Prepare(inPrices.GetParam(U("期初价格"))));
+    Trade_OTC priced;
+    StructureToTrade(inPrices, priced);
+    PricingResult panelResult;
+    ASSERT_EQ(price_product(priced.values, priced.series, panelResult, -1.0, -1.0, false), 0);
+    // 105's: the stored trade as its manager loads it on its start day.
+    std::vector<Trade_OTC> trades;
+    ASSERT_TRUE(LoadOTCTrades(1, trades, 20240102));
+    const auto held = std::find_if(trades.begin(), trades.end(),
+                                   [&](const Trade_OTC& t) { return t.tradeNo == number.toStdString(); });
+    ASSERT_NE(held, trades.end());
+    PDE_Manager manager("percent leg", 20240102, 1);
+    TradeEval_OTC* record = manager.AddTrade(*held);
+    ASSERT_NE(record, nullptr);
+    PricingResult desk;
+    ASSERT_TRUE(manager.ReadTrade(*record, 6.66, desk));
+    const double sigma = shown[0].GetParamDouble(U("波动率"));
+    const double r = shown[0].GetParamDouble(U("无风险利率"));
+    const double q = shown[0].GetParamDouble(U("分红率"));
+    const pdetest::BlackScholes call{6.66, 6.66, r, q, sigma, record->yearsLeft};
+    EXPECT_NEAR(desk.price, call.Call(), 1e-6)
+        << "S 6.66 K 6.66 r " << r << " q " << q << " sigma " << sigma << " T " << record->yearsLeft;
+    EXPECT_NEAR(desk.price, panelResult.price, 1e-9);
+    EXPECT_GT(desk.price, 0.1);
 }
 
 // 保存 at a new initial price after a close-out counts what is left as 调整参数

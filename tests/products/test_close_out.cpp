@@ -373,6 +373,80 @@ TEST_P(CloseOut, AfterANewInitialPriceTheRestIsOneFigureAndClosesToNothing)
     }
 }
 
+// The close-out counts the rest from the rows as it stores, whatever its
+// window read before. T1 (1,000,000 at 10, 100,000 units) has 15,000 units
+// (150,000) closed at 10; then either its notional is saved as 1,200,000 at
+// 10 and the window opened (1,050,000 and 105,000 units left: it read the
+// last close-out's 850,000), or the window read 85,000 units and 850,000 and
+// then the initial price became 12.5 (850,000 / 12.5 = 68,000 units left: it
+// closed 85,000 and left -17,000). The whole rest the window shows closes to
+// nothing; a quantity above the rest is refused with the current one, and
+// the rest as it now reads closes to nothing.
+TEST_P(CloseOut, TheRestIsCountedFromTheRowsAsItStores)
+{
+    const struct
+    {
+        const char* name;
+        bool newNotional;  // else a new initial price after the window read
+        bool byQuantity;
+        const char* refusal;  // empty: the window's rest is stored
+        const char* rest;     // the rest as the rows read, typed after a refusal
+        double closedNotional;  // every close-out's notional, summed
+    } cases[] = {
+        {"new_notional_by_principal", true, false, "", "", 1200000},
+        {"new_notional_by_quantity", true, true, "", "", 1200000},
+        {"new_price_by_principal", false, false, "", "", 1000000},
+        {"new_price_by_quantity", false, true, "'终止名义数量'不可大于存续名义数量:68000", "68000", 1000000},
+    };
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db->Exec(QStringLiteral("delete from termination_info")));
+        ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = '10' where TradeID = 'T1' "
+                                            "and ParamName = '期初价格'")));
+        ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = '1000000' where "
+                                            "TradeID = 'T1' and ParamName = '名义本金'")));
+        ASSERT_TRUE(db->Exec(QStringLiteral("update transaction_info set UndrlygAssetQty = '100000', "
+                                            "NotinalPrincipleAmt = 1000000 where TradeID = 'T1'")));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        ASSERT_TRUE(CloseOutBookedTrade(Input("15000")));
+        if (c.newNotional) {
+            // As 组合定价's 保存 stores a new notional: 15,000 + 1,050,000 / 10 units booked.
+            ASSERT_TRUE(db->Exec(QStringLiteral("update transaction_info set UndrlygAssetQty = '120000', "
+                                                "NotinalPrincipleAmt = 1200000 where TradeID = 'T1'")));
+            ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = '1200000' where "
+                                                "TradeID = 'T1' and ParamName = '名义本金'")));
+        }
+        CloseOutInput window = Input("");
+        window.byQuantity = c.byQuantity;
+        window.remainingQuantity = GetRemainingQuantity(QStringLiteral("T1"));
+        window.currentNotional = GetCurrentNotional(QStringLiteral("T1"));
+        window.amount = c.byQuantity ? window.remainingQuantity : window.currentNotional;
+        if (!c.newNotional) {
+            ASSERT_TRUE(StoreNewInitialPrice(QStringLiteral("T1"), 12.5, 0));
+        }
+        dialogs.Button(QMessageBox::Ok);
+        const bool stored = CloseOutBookedTrade(window);
+        EXPECT_EQ(stored, QString::fromUtf8(c.refusal).isEmpty());
+        if (!stored) {
+            ASSERT_FALSE(dialogs.Seen().empty());
+            EXPECT_EQ(dialogs.Seen().back().text, QString::fromUtf8(c.refusal));
+            dialogs.Button(QMessageBox::Ok);
+            CloseOutInput rest = window;
+            rest.amount = QString::fromLatin1(c.rest);
+            EXPECT_TRUE(CloseOutBookedTrade(rest));
+        }
+        EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), QStringLiteral("0"));
+        EXPECT_EQ(GetCurrentNotional(QStringLiteral("T1")), QStringLiteral("0.00"));
+        const QStringList sums = db->Rows(QStringLiteral(
+            "select sum(TerminationNotionalAmt), min(CurrentNotionalAmt) from termination_info where TradeID = 'T1'"));
+        ASSERT_EQ(sums.size(), 1);
+        EXPECT_DOUBLE_EQ(sums[0].section(QLatin1Char('|'), 0, 0).toDouble(), c.closedNotional) << sums[0].toStdString();
+        EXPECT_EQ(sums[0].section(QLatin1Char('|'), 1, 1).toDouble(), 0.0) << sums[0].toStdString();
+    }
+}
+
 // The close-out values with the desk's market inputs: the rate and dividend
 // of the user's "trade.vol" curves that day (2.5 % and 1 %, where T1's leg
 // stores 3 % and 0) and, as the window's default, the desk's volatility to its
@@ -795,10 +869,13 @@ TEST_P(CloseOut, AProfitThatCannotBeComputedIsStoredUnknown)
               QStringList{"NULL"});
 }
 
-// A close-out that was not stored leaves no revision line behind.
+// A close-out that was not stored leaves no revision line behind. The
+// close-outs stay readable (the rest is counted from them) but take no row.
 TEST_P(CloseOut, NoRevisionLineWithoutItsRow)
 {
-    ASSERT_TRUE(db->Exec(QStringLiteral("drop table termination_info")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("alter table termination_info rename to termination_kept")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("create view termination_info as select * from termination_kept union all "
+                                        "select * from termination_kept")));
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
     CloseOutInput in = Input("10");
@@ -1002,6 +1079,19 @@ VELK_PRODUCT_BACKENDS(CloseOut);
 class CloseOutObserved : public producttest::TradeDb
 {
 protected:
+    // S1: a snowball with a knock-in the system recorded at a close of 74 on
+    // 20240306, a close since corrected to 80 (the barrier 75 never reached).
+    void S1WithAKnockInCorrectedSince()
+    {
+        Book("S1",
+             {{"结构", "雪球"}, {"敲入障碍价", "75"}, {"敲出票息", "0.15"}, {"已经敲入", "否"}, {"敲出障碍价", "105"},
+              {"敲出观察日", "20240305_20240502_20240603_20240702"}},
+             "雪球", "100");
+        ASSERT_TRUE(db->Exec(QStringLiteral(
+            "insert into observation_state (tradeid, date, ObservationType, KnockedOut, KnockedIn, Status, Operator, "
+            "ClosePrice) values ('S1', '20240306', '敲入', '否', '是', '收盘敲入', '系统', 74)")));
+        UseCloses({{20240304, 100}, {20240305, 101}, {20240306, 80}, {20240307, 80}, {20240308, 85}});
+    }
     void TearDown() override
     {
         TodaysFixing::SetCloseSource({});
@@ -1216,15 +1306,7 @@ TEST_P(CloseOutObserved, ATradeAnObservationRowKnocksOutIsClosedOutAtItsPayment)
 // row undone and says so on screen before its own box (it told only the log).
 TEST_P(CloseOutObserved, AKnockInTheCloseOutUndoesIsSaidOnScreen)
 {
-    Book("S1",
-         {{"结构", "雪球"}, {"敲入障碍价", "75"}, {"敲出票息", "0.15"}, {"已经敲入", "否"}, {"敲出障碍价", "105"},
-          {"敲出观察日", "20240305_20240502_20240603_20240702"}},
-         "雪球", "100");
-    ASSERT_TRUE(db->Exec(QStringLiteral(
-        "insert into observation_state (tradeid, date, ObservationType, KnockedOut, KnockedIn, Status, Operator, "
-        "ClosePrice) values ('S1', '20240306', '敲入', '否', '是', '收盘敲入', '系统', 74)")));
-    UseCloses({{20240304, 100}, {20240305, 101}, {20240306, 80}, {20240307, 80},
-               {20240308, 85}});
+    ASSERT_NO_FATAL_FAILURE(S1WithAKnockInCorrectedSince());
     SetClock clock(20240311, 10 * 3600 * 1000);
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
@@ -1241,6 +1323,22 @@ TEST_P(CloseOutObserved, AKnockInTheCloseOutUndoesIsSaidOnScreen)
     EXPECT_EQ(dialogs.Seen()[1].text, QStringLiteral("添加成功"));
     EXPECT_EQ(db->Rows(QStringLiteral("select Status from observation_state where tradeid = 'S1'")),
               QStringList{QStringLiteral("敲入撤销")});
+}
+
+// The window's default volatility is only read: opening the close-out window
+// on S1 (the knock-in above, its close since corrected) neither marks the
+// row undone nor raises a box; the close-out itself does both.
+TEST_P(CloseOutObserved, TheDesksVolatilityIsOnlyRead)
+{
+    ASSERT_NO_FATAL_FAILURE(S1WithAKnockInCorrectedSince());
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into user_config values (%1, 'trade.vol', 'Brennic估值')")
+                             .arg(SqlLiteral(CurrentUserName()))));
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    ScriptedDialogs dialogs;
+    DeskVolatility(QStringLiteral("S1"), 20240311);
+    EXPECT_TRUE(dialogs.Seen().empty());
+    EXPECT_EQ(db->Rows(QStringLiteral("select Status from observation_state where tradeid = 'S1'")),
+              QStringList{QStringLiteral("收盘敲入")});
 }
 
 VELK_PRODUCT_BACKENDS(CloseOutObserved);

@@ -2,6 +2,7 @@
 
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeQuantity.h"
+#include "pricing/params/TradeTerms.h"
 #include "app/Facade.h"
 #include "app/OtcTradeSql.h"
 #include "products/CloseOut.h"
@@ -13,6 +14,11 @@
 #include "stores/Calendar.h"
 #include "stores/TickStore.h"
 #include "app/DatabaseManager.h"
+#include "desk_risk/OtcTradeLoading.h"
+#include "desk_risk/TradeInitialPrice.h"
+#include "pricing/evaluation/PDE_Manager.h"
+#include "support/SetClock.h"
+#include "tests/pricing/PdeTestSupport.h"
 #include "support/CutProxy.h"
 #include "support/OtherDesk.h"
 #include "support/FailingReads.h"
@@ -964,6 +970,81 @@ TEST_P(EntryWindow, QueryThenSaveKeepsTheTrade)
     EXPECT_EQ(stored(), before);
 }
 
+// T1 bought 1,000,000 at 10 (100,000 units, premium 50,000), 15,000 units
+// closed at 10, then 105's 调整参数 to 12.5: 15,000 + 850,000 / 12.5 =
+// 83,000 units booked, 68,000 left, 50,000 / 80,000 = 0.625 a unit. 查询 and
+// 保存 with nothing typed keep them (the form showed 1,000,000 / 12.5 =
+// 80,000 and the save left 65,000); the shown rest closed at 12.5 with σ 0.2
+// books 68,000 x (Black-Scholes value - 0.625), Black-Scholes (S 12.5, K 10,
+// r 3 %, q 0) computed here over the years the books count.
+TEST_P(EntryWindow, QueryThenSaveAfterANewInitialPriceKeepsTheRest)
+{
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        CloseOutInput part;
+        part.tradeId = QStringLiteral("T1");
+        part.date = QStringLiteral("20240301");
+        part.type = QStringLiteral("平仓");
+        part.price = QStringLiteral("10");
+        part.volatility = QStringLiteral("0.2");
+        part.amount = QStringLiteral("15000");
+        part.remainingQuantity = GetRemainingQuantity(part.tradeId);
+        part.currentNotional = GetCurrentNotional(part.tradeId);
+        ASSERT_TRUE(CloseOutBookedTrade(part));
+    }
+    ASSERT_TRUE(StoreNewInitialPrice(QStringLiteral("T1"), 12.5, 0));
+    const auto booked = [&] {
+        return db->Rows(QStringLiteral("select UndrlygAssetQty from transaction_info where TradeID = 'T1'")) +
+               db->Rows(QStringLiteral("select UndrlygAssetInitialPrice, InitialValue, OptionValuePerShare from "
+                                       "option_structure where TradeID = 'T1'"));
+    };
+    const QStringList before = booked();
+    ASSERT_EQ(before, (QStringList{"83000", "12.5|50000|0.625"}));
+
+    LoadStored(QStringLiteral("T1"));
+    EXPECT_EQ(window->lineEdit_quantity->text(), QStringLiteral("83000"));
+    EXPECT_EQ(window->lineEdit_remainingQuantity->text(), QStringLiteral("68000"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("T1期权结构已更新！"));
+    }
+    EXPECT_EQ(booked(), before);
+    EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), QStringLiteral("68000"));
+
+    // The years the books count to the maturity that day.
+    std::vector<Trade_OTC> trades;
+    ASSERT_TRUE(LoadOTCTrades(1, trades, 20240311));
+    const auto t1 = std::find_if(trades.begin(), trades.end(), [](const Trade_OTC& t) { return t.tradeNo == "T1"; });
+    ASSERT_NE(t1, trades.end());
+    PDE_Manager manager("entry", 20240311, 1);
+    const TradeEval_OTC* record = manager.AddTrade(*t1);
+    ASSERT_NE(record, nullptr);
+    const pdetest::BlackScholes call{12.5, 10, 0.03, 0, 0.2, record->yearsLeft};
+    const double expected = 68000 * (call.Call() - 0.625);
+
+    window->dateEdit_termination->setDate(QDate(2024, 3, 11));
+    window->lineEdit_closePrice->setText(QStringLiteral("12.5"));
+    window->lineEdit_closeVolatility->setText(QStringLiteral("0.2"));
+    window->lineEdit_closeQuantity->setText(window->lineEdit_remainingQuantity->text());
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_close_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("添加成功"));
+    const QStringList closed = db->Rows(QStringLiteral(
+        "select TerminationQty, TerminationPL, CurrentNotionalAmt from termination_info where TerminationDate = '20240311'"));
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0].section(QLatin1Char('|'), 0, 0), QStringLiteral("68000"));
+    EXPECT_NEAR(closed[0].section(QLatin1Char('|'), 1, 1).toDouble(), expected, 0.1)
+        << "S 12.5 K 10 r 0.03 q 0 sigma 0.2 T " << record->yearsLeft << " row " << closed[0].toStdString();
+    EXPECT_EQ(closed[0].section(QLatin1Char('|'), 2, 2).toDouble(), 0.0);
+    EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), QStringLiteral("0"));
+}
+
 // T1 stored as a 百分比 leg: strike 100 (% of the initial price 10) and
 // premium 5 (% of the notional 1,000,000 = 50,000, the stored amount). 查询
 // shows the strike as the price 10 and 保存 with nothing changed keeps both
@@ -1191,31 +1272,47 @@ TEST_P(EntryWindow, TheRefreshStopsWhileTheWindowIsHidden)
 // units: 60000 in a price leg, 6 (%) in a 百分比 leg. A leg that could not be
 // read has no known units: its row is left (it was written as the amount
 // 60000, which a 百分比 leg reads as 60,000 % of the notional).
-TEST(EntryParamUpdates, ThePremiumGoesInTheLegsUnitsOrNotAtAll)
+// The terms in the leg's units, on 1,000,000 booked at 10 (strike row 100 in
+// a 百分比 leg, 10 in a price leg): a premium of 60,000 is 6 (%) or 60000; a
+// new initial price of 12.5 keeps a 百分比 strike's percent (its price 12.5)
+// and a price strike's price; a strike typed as 11 is 88 (%) of 12.5.
+TEST(TradeTermsCount, TermsGoInTheLegsUnits)
 {
-    EntryForm form;
-    form.tradeId = QStringLiteral("T1");
-    form.notional = QStringLiteral("1,000,000");
-    form.premium = QStringLiteral("60,000");
-    OptionStructure price;
-    OptionStructure percent;
-    percent.SetParam(QStringLiteral("价格模式"), QStringLiteral("百分比"));
+    StoredTerms price;
+    price.notional = 1000000;
+    price.premium = 50000;
+    price.strikeParam = 10;
+    StoredTerms percent = price;
+    percent.percentLeg = true;
+    percent.strikeParam = 100;
     const struct
     {
         const char* name;
-        const OptionStructure* stored;
-        const char* premium;  // empty: no update of the row
-    } cases[] = {{"price leg", &price, "60000"}, {"percent leg", &percent, "6"}, {"unread leg", nullptr, ""}};
+        const StoredTerms* stored;
+        double premium;
+        double strike;
+        const char* premiumParam;
+        const char* strikeParam;
+        double strikePrice;
+    } cases[] = {
+        {"price leg premium", &price, 60000, TradeTerms::kKeep, "60000", "", 10},
+        {"percent leg premium", &percent, 60000, TradeTerms::kKeep, "6", "", 12.5},
+        {"percent leg strike typed", &percent, TradeTerms::kKeep, 11, "", "88", 11},
+        {"price leg strike typed", &price, TradeTerms::kKeep, 11, "", "11", 11},
+    };
     for (const auto& c : cases) {
-        const QStringList sqls = EntryParamUpdateSqls(form, c.stored);
-        const QStringList premium = sqls.filter(QStringLiteral("'权利金'"));
-        if (!*c.premium) {
-            EXPECT_TRUE(premium.isEmpty()) << c.name << ": " << premium.join(' ').toStdString();
-            continue;
-        }
-        ASSERT_EQ(premium.size(), 1) << c.name;
-        EXPECT_TRUE(premium[0].contains(QStringLiteral("set ParamValue = '%1'").arg(QLatin1String(c.premium))))
-            << c.name << ": " << premium[0].toStdString();
+        SCOPED_TRACE(c.name);
+        TradeTerms terms;
+        terms.initialPrice = 12.5;
+        terms.premium = c.premium;
+        terms.strike = c.strike;
+        const TermsFigures figures = CountTradeTerms(terms, *c.stored);
+        EXPECT_TRUE(figures.refusal.isEmpty()) << figures.refusal.toStdString();
+        EXPECT_EQ(figures.premiumParam, QString::fromLatin1(c.premiumParam));
+        EXPECT_EQ(figures.strikeParam, QString::fromLatin1(c.strikeParam));
+        EXPECT_DOUBLE_EQ(figures.strikePrice, c.strikePrice);
+        // 1,000,000 / 12.5 = 80,000 units, no close-outs.
+        EXPECT_DOUBLE_EQ(figures.quantity, 80000);
     }
 }
 

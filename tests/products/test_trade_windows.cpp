@@ -13,10 +13,13 @@
 #include "products/TradeOptionList.h"
 #include "app/records/ReportRows.h"
 #include "foundation/PackedDateTime.h"
+#include "foundation/SqlText.h"
+#include "net/ClientFacade.h"
 #include "stores/AccountManager.h"
 #include "support/LayoutFit.h"
 #include "support/FailingReads.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SetClock.h"
 #include "ui/mainwindow/PanelRegistry.h"
 #include "ui/widgets/TableWidgets.h"
 
@@ -556,6 +559,35 @@ TEST_P(TradeWindows, TheCloseOutFormStartsEmptyForAnotherTrade)
     EXPECT_TRUE(close->radioButton_quantity->isChecked());
     EXPECT_EQ(close->dateEdit_termination->date(), QDate::currentDate());
     close->SetTrade(QStringLiteral("T1"));
+    close->hide();
+}
+
+// Opened again on the same trade the window takes the desk's volatility and
+// the rest anew: a volatility typed before (20%) stays behind, and the rest
+// reads what the rows left since (1,000 units closed meanwhile).
+TEST_P(TradeWindows, TheCloseOutWindowTakesTheDesksVolatilityAndTheRestAnew)
+{
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    const QString source = QStringLiteral("Brennic估值");
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into user_config values (%1, 'trade.vol', %2)")
+                             .arg(SqlLiteral(CurrentUserName()), SqlLiteral(source))));
+    for (const char* tenor : {"1M", "1Y"})
+        for (int strike : {90, 100, 110})
+            ASSERT_TRUE(db->Exec(QStringLiteral("insert into volatility_surface values ('600000.SH', '20240311', "
+                                                "%1, '中性', '%2', %3, 0.2303)")
+                                     .arg(SqlLiteral(source), QString::fromLatin1(tenor))
+                                     .arg(strike)));
+    PanelInputTermination* close = PanelInputTermination::Instance();
+    close->SetTrade(QStringLiteral("T1"));
+    EXPECT_EQ(close->lineEdit_volatility->text(), QStringLiteral("0.2303"));
+    close->lineEdit_volatility->setText(QStringLiteral("20%"));
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, "
+                                        "TerminationQty, TerminationNotionalAmt, CurrentNotionalAmt) values "
+                                        "('T1', 'TS1', '20240311', '1000', 10000, 990000)")));
+    close->SetTrade(QStringLiteral("T1"));
+    EXPECT_EQ(close->lineEdit_volatility->text(), QStringLiteral("0.2303"));
+    EXPECT_EQ(close->lineEdit_remainingQuantity->text(), QStringLiteral("99000"));
+    EXPECT_EQ(close->lineEdit_currentNotional->text(), QStringLiteral("990000.00"));
     close->hide();
 }
 

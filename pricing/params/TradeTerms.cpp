@@ -1,0 +1,199 @@
+#include "pricing/params/TradeTerms.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/OtcTradeSql.h"
+#include "app/OwnQuery.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/SqlText.h"
+#include "pricing/evaluation/HedgeUnits.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/PremiumUnits.h"
+#include "pricing/params/TradeQuantity.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+#include <memory>
+
+bool IsTradeTermsParam(const QString& name)
+{
+    for (const char* term : {"名义本金", "期初价格", "权利金", "行权价", "价格模式"})
+        if (name == QString::fromUtf8(term))
+            return true;
+    return false;
+}
+
+double LegStrikePrice(const OptionStructure& leg)
+{
+    bool ok = false;
+    const double strike = leg.GetParam(QStringLiteral("行权价")).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(strike))
+        return std::nan("");
+    if (!IsPercentLeg(leg))
+        return strike;
+    bool priced = false;
+    const double initial = leg.GetParam(QStringLiteral("期初价格")).trimmed().toDouble(&priced);
+    return priced && initial > 0 ? WithoutRoundingNoise(strike * initial / 100) : std::nan("");
+}
+
+namespace {
+
+double NumberOf(const QVariant& value)
+{
+    bool ok = false;
+    const double number = value.isNull() ? std::nan("") : value.toString().trimmed().toDouble(&ok);
+    return ok ? number : std::nan("");
+}
+
+} // namespace
+
+bool ReadStoredTerms(const QString& tradeId, StoredTerms& out)
+{
+    StoredTerms read;
+    const std::unique_ptr<QSqlQuery> params =
+        RunOwnQuery(QLatin1String("select ParamName, ParamValue from option_structure_tier where TradeID = ") +
+                    SqlLiteral(tradeId));
+    if (!params)
+        return false;
+    while (params->next()) {
+        const QString name = params->value(0).toString();
+        if (name == QStringLiteral("名义本金"))
+            read.notional = NumberOf(params->value(1));
+        else if (name == QStringLiteral("期初价格"))
+            read.initialPrice = NumberOf(params->value(1));
+        else if (name == QStringLiteral("行权价"))
+            read.strikeParam = NumberOf(params->value(1));
+        else if (name == QStringLiteral("价格模式"))
+            read.percentLeg = params->value(1).toString().trimmed() == QStringLiteral("百分比");
+    }
+    const std::unique_ptr<QSqlQuery> premium =
+        RunOwnQuery(QLatin1String("select InitialValue from option_structure where TradeID = ") + SqlLiteral(tradeId));
+    if (!premium)
+        return false;
+    if (premium->next())
+        read.premium = NumberOf(premium->value(0));
+    if (!SumClosedOut(tradeId, read.closedQuantity, read.closedNotional))
+        return false;
+    out = read;
+    return true;
+}
+
+TermsFigures CountTradeTerms(const TradeTerms& terms, const StoredTerms& read)
+{
+    TermsFigures out;
+    // A save that changes the leg's 价格模式 gives its levels in the new units.
+    StoredTerms stored = read;
+    if (terms.percentLeg && *terms.percentLeg != read.percentLeg) {
+        stored.percentLeg = *terms.percentLeg;
+        out.priceMode = stored.percentLeg ? QStringLiteral("百分比") : QStringLiteral("数值");
+    }
+    out.notional = std::isnan(terms.notional) ? stored.notional : terms.notional;
+    out.initialPrice = std::isnan(terms.initialPrice) ? stored.initialPrice : terms.initialPrice;
+    // Without a positive notional and price there is no quantity to count:
+    // only a typed one is stored.
+    const double whole = TradeQuantity(out.notional, out.initialPrice, terms.underlying);
+    if (!std::isnan(terms.quantity)) {
+        out.quantity = terms.quantity;
+    } else if (std::isnan(whole)) {
+        out.quantity = whole;
+    } else if (stored.closedQuantity != 0 || stored.closedNotional != 0) {
+        // The units the close-outs took at their price stay theirs.
+        out.quantity = RepriceQuantities(out.notional, out.initialPrice, UnderlyingMultiplier(terms.underlying),
+                                         stored.closedQuantity, stored.closedNotional)
+                           .booked;
+        if (std::isnan(out.quantity)) {
+            out.refusal = QStringLiteral("名义本金小于已了结的名义本金%1").arg(StoredAmountText(stored.closedNotional));
+            return out;
+        }
+    } else {
+        out.quantity = whole;
+    }
+    const bool typedPremium = !std::isnan(terms.premium);
+    out.premium = typedPremium ? terms.premium : stored.premium;
+    // The premium is agreed on the whole notional: per unit of it at this price.
+    out.perUnit = PremiumPerUnit(out.premium, std::isnan(terms.quantity) ? whole : terms.quantity);
+    if (typedPremium) {
+        out.premiumParam = PremiumParamText(out.premium, out.notional, stored.percentLeg);
+        if (out.premiumParam.isEmpty()) {
+            out.refusal = QStringLiteral("权利金无法换算为百分比");
+            return out;
+        }
+    }
+    // A 百分比 strike is a share of the initial price: a new price moves its
+    // price and keeps its percent. A price strike stays the price it is.
+    if (!std::isnan(terms.strike)) {
+        out.strikePrice = terms.strike;
+        out.strikeParam = StoredNumberText(
+            WithoutRoundingNoise(stored.percentLeg ? terms.strike / out.initialPrice * 100 : terms.strike));
+    } else if (stored.percentLeg) {
+        out.strikePrice = WithoutRoundingNoise(stored.strikeParam * out.initialPrice / 100);
+    } else {
+        out.strikePrice = stored.strikeParam;
+    }
+    return out;
+}
+
+namespace {
+
+bool Exec(const QString& sql)
+{
+    DatabaseManager* db = GetDatabase();
+    return db && db->Exec(sql);
+}
+
+bool SetParam(const QString& tradeId, const char* name, const QString& value)
+{
+    return value.isEmpty() || UpdateOptionStructureParam(tradeId, QString::fromUtf8(name), value) == 0;
+}
+
+} // namespace
+
+bool WriteTradeTerms(const QString& tradeId, const TermsFigures& figures)
+{
+    if (!figures.refusal.isEmpty())
+        return false;
+    const QString where = QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
+    // A figure that is no number (none given, none stored) leaves its column.
+    const bool quantity = std::isfinite(figures.quantity);
+    const bool notional = std::isfinite(figures.notional);
+    const bool price = std::isfinite(figures.initialPrice);
+    return (!quantity || UpdateTradeUnderlyingQty(tradeId, figures.quantity)) &&
+           (!notional || Exec(QLatin1String("update transaction_info set NotinalPrincipleAmt = ") +
+                              SqlQuotedAmount(figures.notional) + where)) &&
+           (price ? UpdateStructureInitialPriceExact(tradeId, figures.initialPrice, figures.premium, figures.perUnit)
+                  : Exec(QLatin1String("update option_structure set InitialValue = ") +
+                         SqlQuotedShortest(figures.premium) + QLatin1String(", OptionValuePerShare = ") +
+                         SqlQuotedShortest(figures.perUnit) + where)) &&
+           Exec(QLatin1String("update option_structure set ExercisePrice = ") +
+                SqlQuotedShortest(figures.strikePrice) + where) &&
+           (!notional || SetParam(tradeId, "名义本金", StoredAmountText(figures.notional))) &&
+           (!price || SetParam(tradeId, "期初价格", StoredNumberText(figures.initialPrice))) &&
+           SetParam(tradeId, "权利金", figures.premiumParam) && SetParam(tradeId, "行权价", figures.strikeParam) &&
+           SetParam(tradeId, "价格模式", figures.priceMode);
+}
+
+bool StoreTradeTerms(const QString& tradeId, const TradeTerms& terms, QString* why)
+{
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    DatabaseManager* db = GetDatabase();
+    StoredTerms stored;
+    if (!db || !ReadStoredTerms(tradeId, stored))
+        return fail(QStringLiteral("未能读取已簿记的交易"));
+    const TermsFigures figures = CountTradeTerms(terms, stored);
+    if (!figures.refusal.isEmpty())
+        return fail(figures.refusal);
+    if (std::isnan(figures.quantity))
+        return fail(QStringLiteral("名义本金或期初价格不是正数"));
+    if (!db->Transaction())
+        return fail(QStringLiteral("未能写入数据库"));
+    if (WriteTradeTerms(tradeId, figures) && db->Commit())
+        return true;
+    db->Rollback();
+    return fail(QStringLiteral("未能写入数据库"));
+}
