@@ -94,6 +94,12 @@ insert or ignore into user_config (user, parameterName, parameter) values ('demo
 -- The trades, their start and their initial prices are those of
 -- db/demo_trades.sql, run before this file on the same connection (the desk
 -- server's price paths pass through those prices on the trades' start).
+-- One maturity for every trade: the first open day a year after the start
+-- month (thirty days back), the snowballs' last knock-out observation, as the
+-- pricing windows check a snowball's schedule against its maturity.
+create temp table demo_end (Day TEXT);
+insert into demo_end select date from trade_calendar where calendarname = 'CAL_CNY' and TradeDayOrNot = '是'
+  and date >= strftime('%Y%m%d', 'now', 'localtime', '-30 days', '+12 months') order by date limit 1;
 create temp table demo_leg (TradeID TEXT, ParamName TEXT, ParamValue TEXT);
 insert into demo_leg select TradeID, '交易', Direction from demo_trade;
 insert into demo_leg select TradeID, '标的物', Code from demo_trade;
@@ -102,7 +108,7 @@ insert into demo_leg select TradeID, '期初价格', Price from demo_trade;
 insert into demo_leg select TradeID, '结构', Structure from demo_trade;
 insert into demo_leg select TradeID, '价格模式', '数值' from demo_trade;
 insert into demo_leg select TradeID, '起始日', StartDate from demo_trade;
-insert into demo_leg select TradeID, '到期日', strftime('%Y%m%d', 'now', 'localtime', '+335 days') from demo_trade;
+insert into demo_leg select TradeID, '到期日', Day from demo_trade, demo_end;
 insert into demo_leg select TradeID, '波动率', '0.22' from demo_trade;
 insert into demo_leg select TradeID, '无风险利率', '0.025' from demo_trade;
 insert into demo_leg select TradeID, '分红率', '0' from demo_trade;
@@ -114,7 +120,7 @@ insert into demo_leg select TradeID, '敲入障碍价', printf('%.2f', Price * 0
 insert into demo_leg select TradeID, '敲出票息', '0.18' from demo_trade where Structure = '雪球';
 insert into demo_leg select TradeID, '敲出观察日',
   (select group_concat(day, '_') from (
-     with recursive m(k) as (select 1 union all select k + 1 from m where k < 11)
+     with recursive m(k) as (select 1 union all select k + 1 from m where k < 12)
      select (select date from trade_calendar where calendarname = 'CAL_CNY' and TradeDayOrNot = '是'
                and date >= strftime('%Y%m%d', 'now', 'localtime', '-30 days', printf('+%d months', k))
              order by date limit 1) as day from m))
@@ -130,7 +136,7 @@ insert into transaction_info (TradeID, BookID, CounterpartyID, ClientAccount, Di
   UndrlygAssetType, UndrlygAssetName, UndrlygAssetTradgPlc, UndrlygAssetQty, NotinalPrincipleAmt)
   select TradeID, Book, Counterparty, ClientAccount, Direction, OperationType, '0',
     StartDate, StartDate,
-    strftime('%Y%m%d', 'now', 'localtime', '+335 days'), strftime('%Y%m%d', 'now', 'localtime', '+335 days'),
+    (select Day from demo_end), (select Day from demo_end),
     'OPTION', 1, Code, 'EQ', case Code when '600000.SH' then '浦发银行' else '沪深300' end, 'SSE',
     (select case when cast(printf('%!.15g', q) as real) = q then printf('%!.15g', q)
                  when cast(printf('%!.16g', q) as real) = q then printf('%!.16g', q)
@@ -142,6 +148,7 @@ insert into option_structure (TradeID, UndrlygAssetInitialPrice, OptionStructure
   select TradeID, Price, Structure from demo_trade
   where not exists (select 1 from option_structure s where s.TradeID = demo_trade.TradeID);
 drop table demo_leg;
+drop table demo_end;
 drop table demo_trade;
 drop table demo_today;
 

@@ -103,11 +103,13 @@ std::string DeskCurveSource()
 // gets the side the books count its value with. False with why it could not be
 // valued: market inputs in problems, else a reason in failure.
 // `undone` (when given) takes the knock-ins undone instead of a box, and
-// `unread` (when given) tells a state that could not be read.
+// `unread` (when given) tells a state that could not be read. `legInputs`
+// values on the leg's own rate and dividend, as close-outs were valued before
+// the desk's curves were read.
 bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int terminationDate, double spot,
                         double volatility, double& price, int& direction, MarketInputProblems* problems,
                         QString* failure, QString* refusal = nullptr, QStringList* undone = nullptr,
-                        bool* unread = nullptr)
+                        bool* unread = nullptr, bool legInputs = false)
 {
     Trade_OTC trade;
     QStringList notices;
@@ -151,7 +153,7 @@ bool ValueAtTermination(const QString& tradeId, const OptionStructure& leg, int 
     }
     // The rate and dividend the desk's books read that day (the leg's own
     // where the curves have none), beside the volatility given.
-    const std::string source = DeskCurveSource();
+    const std::string source = legInputs ? std::string() : DeskCurveSource();
     if (!source.empty()) {
         const TradeOnDay::MarketParams desk =
             TradeOnDay::DeskMarketParams(trade, terminationDate, source, std::numeric_limits<double>::quiet_NaN());
@@ -434,31 +436,38 @@ RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row, bool boughtOnly
         if (boughtOnly && out.direction < 0)
             return out;
     }
-    double price = 0;
-    int direction = -1;
-    MarketInputProblems problems;
-    QString failure;
-    QString refusal;
-    QStringList undone;
-    bool unread = false;
-    if (!ValueAtTermination(row.TradeID, leg, row.TerminationDate.toInt(), StrictNumber(row.TerminationPrice),
-                            row.TerminationVolatility, price, direction, &problems, &failure, &refusal, &undone,
-                            &unread)) {
-        out.read = !unread;
-        out.why = !refusal.isEmpty() ? refusal
-                  : !problems.empty() ? QStringLiteral("缺少定价参数")
-                  : failure.isEmpty() ? QStringLiteral("无法对结构进行定价")
-                                      : failure;
-        return out;
-    }
-    for (const QString& notice : undone)
-        LOG_WARN("recount of %s: %s", row.SettlementID.toUtf8().constData(), notice.toUtf8().constData());
     const double quantity = Number(row.TerminationQty);
-    const double unit = UnitValue(price, LegUnderlying(leg));
-    out.direction = direction > 0 ? 1 : -1;
-    out.value = quantity * unit;
-    out.pl = quantity * (direction > 0 ? 1.0 : -1.0) * (unit - structure.OptionValuePerShare);
-    out.valued = std::isfinite(out.pl) && std::isfinite(out.value);
+    // Counted on the desk's curves as a close-out is now, and on the leg's own
+    // rate and dividend as the rows of the earlier rules were.
+    for (const bool legInputs : {false, true}) {
+        double price = 0;
+        int direction = -1;
+        MarketInputProblems problems;
+        QString failure;
+        QString refusal;
+        QStringList undone;
+        bool unread = false;
+        if (!ValueAtTermination(row.TradeID, leg, row.TerminationDate.toInt(), StrictNumber(row.TerminationPrice),
+                                row.TerminationVolatility, price, direction, &problems, &failure, &refusal, &undone,
+                                &unread, legInputs)) {
+            out.read = !unread;
+            out.why = !refusal.isEmpty() ? refusal
+                      : !problems.empty() ? QStringLiteral("缺少定价参数")
+                      : failure.isEmpty() ? QStringLiteral("无法对结构进行定价")
+                                          : failure;
+            return out;
+        }
+        for (const QString& notice : undone)
+            LOG_WARN("recount of %s: %s", row.SettlementID.toUtf8().constData(), notice.toUtf8().constData());
+        const double unit = UnitValue(price, LegUnderlying(leg));
+        out.direction = direction > 0 ? 1 : -1;
+        const double value = quantity * unit;
+        const double pl = quantity * (direction > 0 ? 1.0 : -1.0) * (unit - structure.OptionValuePerShare);
+        (legInputs ? out.legValue : out.value) = value;
+        (legInputs ? out.legPl : out.pl) = pl;
+    }
+    out.valued = std::isfinite(out.pl) && std::isfinite(out.value) && std::isfinite(out.legPl) &&
+                 std::isfinite(out.legValue);
     if (!out.valued)
         out.why = QStringLiteral("期初每份权利金未知");
     return out;

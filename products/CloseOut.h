@@ -93,7 +93,9 @@ QString CloseOutWindowRefusal(const QString& tradeId);
 // A stored close-out counted again now, from its own date, underlying price,
 // volatility and quantity, on the road and with the sign of a close-out made
 // today: `pl` its 了结损益, `value` the closed part's value, `direction` the
-// trade's side. boughtOnly: a sold trade is left unvalued. Nothing is said on
+// trade's side; `legPl` and `legValue` the same on the leg's own rate and
+// dividend instead of the desk's curves. boughtOnly: a sold trade is left
+// unvalued. Nothing is said on
 // screen; the read of the trade's state may correct its observation rows as
 // any valuation's does (the caller may roll them back).
 struct RecountedCloseOut
@@ -103,6 +105,8 @@ struct RecountedCloseOut
     int direction = 0;  // 1 bought, -1 sold, 0 unknown (its leg not read)
     double pl = std::nan("");
     double value = std::nan("");
+    double legPl = std::nan("");
+    double legValue = std::nan("");
     QString why;  // when not valued
 };
 RecountedCloseOut RecountCloseOut(const TerminationInfoRow& row, bool boughtOnly = false);

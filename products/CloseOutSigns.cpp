@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace CloseOutSigns {
@@ -86,17 +87,17 @@ Change TurnSign(DatabaseManager& db, const TerminationInfoRow& row)
 
 } // namespace
 
-StoredSign ReadStoredSign(double stored, double counted, double margin)
+StoredSign ReadStoredSign(double stored, double legCount, double deskCount, double margin)
 {
-    if (!std::isfinite(stored) || !std::isfinite(counted) || !(margin >= 0))
+    if (!std::isfinite(stored) || !std::isfinite(legCount) || !std::isfinite(deskCount) || !(margin >= 0))
         return StoredSign::Unsure;
-    const bool tradesSide = Near(stored, counted, margin);
-    const bool sellersSide = Near(stored, -counted, margin);
+    const bool tradesSide = Near(stored, legCount, margin) || Near(stored, deskCount, margin);
+    const bool sellersSide = Near(stored, -legCount, margin);
     if (tradesSide != sellersSide)
         return tradesSide ? StoredSign::TradesSide : StoredSign::SellersSide;
-    // Near both: a figure within the margin of 0, whose sign the count cannot
-    // tell, unless both are within a cent of it.
-    if (tradesSide && std::fabs(stored) <= 0.01 && std::fabs(counted) <= 0.01)
+    // Near both: a figure within the margin of 0, or one the two counts read
+    // with opposite signs, which cannot be told, unless all are within a cent of it.
+    if (tradesSide && std::fabs(stored) <= 0.01 && std::fabs(legCount) <= 0.01 && std::fabs(deskCount) <= 0.01)
         return StoredSign::TradesSide;
     return StoredSign::Unsure;
 }
@@ -146,7 +147,8 @@ Outcome CarryOver()
             outcome.unsure << QStringLiteral("%1：%2（%3）").arg(Named(row), figure, count.why);
             continue;
         }
-        switch (ReadStoredSign(row.TerminationPL, count.pl, Margin(count.value))) {
+        const double closedValue = std::max(std::fabs(count.value), std::fabs(count.legValue));
+        switch (ReadStoredSign(row.TerminationPL, count.legPl, count.pl, Margin(closedValue))) {
         case StoredSign::TradesSide:
             break;
         case StoredSign::Unsure:

@@ -19,10 +19,14 @@ enum class StoredSign
     Unsure,       // neither, or both (a figure within the margin of 0)
 };
 
-// `stored` the row's 了结损益, `counted` the same close-out counted now,
-// `margin` how far a figure written under either rule may lie from it
-// (valuations written since on other market inputs).
-StoredSign ReadStoredSign(double stored, double counted, double margin);
+// `stored` the row's 了结损益; the same close-out counted now on the leg's
+// own rate and dividend (`legCount`: the inputs the seller's-sign rule wrote
+// with) and on the desk's curves (`deskCount`: those of close-outs since);
+// `margin` how far a figure written under either rule may lie from its count
+// (valuations written since on other market inputs). The seller's side only
+// where the leg's count with the other sign is the figure and no count is; a
+// figure both rules allow is Unsure.
+StoredSign ReadStoredSign(double stored, double legCount, double deskCount, double margin);
 
 // How far a stored figure may lie from the count: 2 % of the closed part's
 // value, and a cent.

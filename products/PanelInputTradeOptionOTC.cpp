@@ -6,6 +6,7 @@
 #include "foundation/DeskClock.h"
 #include "foundation/DialogSeam.h"
 #include "foundation/LocalCodec.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/PackedDateTime.h"
 #include "foundation/SqlText.h"
 #include "net/ClientFacade.h"
@@ -446,6 +447,10 @@ bool PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
         comboBox_settlementCurrency->setCurrentText(side.SettlementCurrency);
         lineEdit_exchangeRate->setText(ExchangeRateText(side.ExchangeRate, side.Currency, side.SettlementCurrency));
         comboBox_trader->setCurrentText(side.Trader);
+        readSide = {tradeId, side.Sales, comboBox_sales->currentText(), StoredNumberText(side.ExchangeRate),
+                    lineEdit_exchangeRate->text()};
+    } else {
+        readSide = ReadSide();
     }
     if (!deals.empty()) {
         const TransactionInfoRow& deal = deals.front();
@@ -577,6 +582,12 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
     form.shownQuantity = shownQuantity;
     form.shownStrike = shownStrike;
     form.shownPremium = shownPremium;
+    if (form.tradeId == readSide.tradeId) {
+        if (form.sales == readSide.shownSales)
+            form.sales = readSide.sales;
+        if (form.exchangeRate == readSide.shownRate)
+            form.exchangeRate = readSide.rate;
+    }
     // An initial price of another underlying would be stored as this one's.
     QString initialPrice = form.initialPrice;
     if (!AskAboutOtherUnderlyingsPrice(this, form.tradeId, form.underlying, initialPrice, FormMovedLevels(form), true))

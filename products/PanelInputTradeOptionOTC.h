@@ -131,6 +131,15 @@ private:
     QString shownPremium;
     // The number ResetForNewTrade made, until a trade is saved under it.
     QString handedTradeNo;
+    // What 查询 read of the trade's 销售 and 汇率, and what the form showed of
+    // them: a field the form cannot hold as stored (no 销售, a rate of 0 the
+    // form shows as 1) and the user left alone is saved as it was read.
+    struct ReadSide
+    {
+        QString tradeId;
+        QString sales, shownSales;
+        QString rate, shownRate;
+    } readSide;
     ShownTimer refresh{this, 30000};
     QComboBox* structureTypeList = nullptr;
 };

@@ -64,7 +64,21 @@ int SendInquiry(const OptionStructure& product, const InquiryRow& inquiry, const
     // Without a pricing number there is no structure to ask about (the window opened on its own).
     if (product.PricingNo().trimmed().isEmpty())
         return 0;
-    product.InsertDb();
+    // The rows under the number are this product's (an inquiry sent again),
+    // or none yet: a number holding another structure (a booked trade's) is
+    // never asked about as this one, nor written into.
+    OptionStructure stored;
+    bool read = true;
+    if (LoadOptionStructure(product.PricingNo(), stored, &read)) {
+        const QString environment = QStringLiteral("定价环境");
+        for (const auto& [name, value] : product.Params()) {
+            const auto it = stored.Params().find(name);
+            if (name != environment && (it == stored.Params().end() || it->second != value))
+                return kStructureNotStored;
+        }
+    } else if (!read || !product.InsertDb()) {
+        return kStructureNotStored;
+    }
     // A failed save is in the log; the responses are opened all the same.
     SaveInquiry(inquiry);
     int written = 0;

@@ -26,7 +26,10 @@ QString UnderlierNameOf(const QString& code);
 
 // Stores the product's parameters and the inquiry, then one awaiting response
 // per counterparty in order. Returns the number of responses written; a product
-// without a pricing number writes nothing.
+// without a pricing number writes nothing. kStructureNotStored, with nothing
+// written, when its number holds other parameters (a booked trade's) or its
+// parameters could not be read or stored.
+constexpr int kStructureNotStored = -1;
 int SendInquiry(const OptionStructure& product, const InquiryRow& inquiry, const QStringList& counterparties);
 
 // Up to five counterparties with the most responses, most first; empty when

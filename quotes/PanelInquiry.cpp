@@ -263,6 +263,12 @@ void PanelInquiry::on_pushButton_inquiry_clicked()
                                                             editInitiator->text(), InquirySend::InquiryTimeNow());
     const QStringList parties = CheckedCounterparties();
     const int written = InquirySend::SendInquiry(product, inquiry, parties);
+    if (written == InquirySend::kStructureNotStored) {
+        Dialogs::Critical(nullptr, QStringLiteral("错误："),
+                          QStringLiteral("询价失败：定价编号%1下已存有其他期权结构或结构未能保存，未生成询价")
+                              .arg(product.PricingNo()));
+        return;
+    }
 
     if (checkChat->isChecked()) {
         const QString text = product.ToText();

@@ -66,6 +66,13 @@ private:
     INSTRUMENT underlying;
 };
 
+// The view's one refusal of an order that ended, whichever action would
+// re-supply it and whenever it ended.
+void RefuseEnded()
+{
+    Dialogs::Critical(nullptr, QStringLiteral("提示"), QStringLiteral("订单已结束，无法补单！"));
+}
+
 // Puts fresh in the place of the stored order, as the book takes it: one the
 // book would refuse (funds, what may be sold or closed, lot, limits, as well
 // as the ticket's digits and step) is told, and the original stays working:
@@ -74,8 +81,12 @@ private:
 // True when the replacement went on.
 bool Replace(const Order& stored, Order& fresh)
 {
-    QString refused = NotWorkingText(stored);
-    if (refused.isEmpty() && fresh.Quantity <= 0)
+    if (!IsWorkingStatus(stored.Status)) {
+        RefuseEnded();
+        return false;
+    }
+    QString refused;
+    if (fresh.Quantity <= 0)
         refused = QStringLiteral("委托%1未成交%2不足一手，未补单").arg(stored.OrderId).arg(stored.Unfilled);
     if (refused.isEmpty())
         refused = ReplacementRefusal(fresh);
@@ -669,7 +680,7 @@ void PanelDetailOrder::on_action_quick_supply_clicked()
             continue;
         }
         if (!IsWorkingStatus(stored.Status)) {
-            Dialogs::Critical(nullptr, QStringLiteral("错误"), NotWorkingText(stored));
+            RefuseEnded();
             continue;
         }
         const double price = CounterPriceOf(static_cast<int8_t>(stored.Direction), stored.Instrument);
@@ -732,8 +743,8 @@ void PanelDetailOrder::on_action_modify_price_clicked()
     Order fresh;
     if (!ResendFrom(ids.front(), stored, fresh))
         return;
-    if (stored.Status >= OS_InternalReject) {
-        Dialogs::Critical(nullptr, QStringLiteral("提示"), QStringLiteral("订单已结束，无法补单！"));
+    if (!IsWorkingStatus(stored.Status)) {
+        RefuseEnded();
         return;
     }
     bool ok = false;

@@ -368,12 +368,14 @@ QStringList HandOverUnlisted(const SnowballForm& form, const std::set<QString>& 
         return std::isfinite(x) && x != 0;
     };
     // "20.0" is the coupon "20" is: the numbers tell them apart, not their texts.
+    // A leg without a bonus of its own pays its first knock-out coupon, so
+    // a bonus beside step coupons is told from the first of them.
     const QString bonus = form.dividendCoupon.trimmed();
     const QString coupon = form.knockOutCoupon.trimmed();
     bool bonusNumber = false;
     bool couponNumber = false;
     const double bonusValue = bonus.toDouble(&bonusNumber);
-    const double couponValue = coupon.toDouble(&couponNumber);
+    const double couponValue = coupon.section(QLatin1Char('_'), 0, 0).trimmed().toDouble(&couponNumber);
     const bool bonusApart =
         !bonus.isEmpty() && (bonusNumber && couponNumber ? bonusValue != couponValue : bonus != coupon);
     const struct

@@ -462,6 +462,16 @@ void PanelPricing::FollowUnderlyingPrice(int underlyingRow, int column)
 
 namespace {
 
+// A leg loaded from a booked trade carries the trade's number: a copy of it
+// (another booking, a draft, an inquiry) goes under a number of its own, as
+// the write under the booked one would be refused as a duplicate.
+bool NamesBookedTrade(const PanelPricing& panel, const QString& number)
+{
+    return !panel.IsUnsavedNewNumber(number) && GetDatabase()
+           && HandedNumberTaken(*GetDatabase(), {QStringLiteral("transaction_info")}, QStringLiteral("TradeID"),
+                                number);
+}
+
 // A leg's product-type checks on its converted trade; false with the error.
 bool CheckTrade(const Trade_OTC& trade, QString& error)
 {
@@ -707,6 +717,23 @@ void BookLegs(PanelPricing* panel, int external)
             return;
         }
     }
+    // A maturity the calendar closes (a default a year on may fall on a
+    // Saturday) is booked only when the user says so.
+    if (const Calendar* calendar = GetCalendar()) {
+        QStringList closed;
+        for (const OptionStructure& leg : legs) {
+            const int maturity = leg.GetParam(QStringLiteral("到期日")).toInt();
+            const int open = calendar->NextOrSameTradingDay(maturity);
+            if (maturity > 0 && open > 0 && open != maturity)
+                closed << QStringLiteral("%1：%2（下一交易日%3）").arg(leg.PricingNo()).arg(maturity).arg(open);
+        }
+        if (!closed.isEmpty() &&
+            Dialogs::Question(panel, QStringLiteral("到期日"),
+                              QStringLiteral("以下期权的到期日不是交易日：\n") + closed.join(QLatin1Char('\n')) +
+                                  QStringLiteral("\n是否仍然簿记？"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     auto param = [](const OptionStructure& leg, const QString& name) {
         const auto it = leg.Params().find(name);
         return it == leg.Params().end() ? QString() : it->second;
@@ -717,9 +744,7 @@ void BookLegs(PanelPricing* panel, int external)
         // booked, another copy is proposed a new number rather than the
         // booked one, which the write would refuse as a duplicate.
         bool copyRenumbered = false;
-        if (external == 0 && !panel->IsUnsavedNewNumber(leg.PricingNo()) && GetDatabase()
-            && HandedNumberTaken(*GetDatabase(), {QStringLiteral("transaction_info")}, QStringLiteral("TradeID"),
-                                 leg.PricingNo())) {
+        if (external == 0 && NamesBookedTrade(*panel, leg.PricingNo())) {
             leg.SetTradeNo(NewPositionNo());
             copyRenumbered = true;
         }
@@ -1103,6 +1128,12 @@ void PanelPricing::on_pushButton_save_draft_clicked()
     if (!OneLeg(legs))
         return;
     OptionStructure& leg = legs.front();
+    // A booked trade's leg is drafted under a number of its own; the window
+    // keeps the trade's.
+    const QString shown = leg.PricingNo();
+    const bool booked = NamesBookedTrade(*this, shown);
+    if (booked)
+        leg.SetTradeNo(NewPositionNo());
     // A number this window made and never stored that another desk stored
     // meanwhile is taken: the draft goes under the next pricing number.
     const QString handed = leg.PricingNo();
@@ -1117,13 +1148,18 @@ void PanelPricing::on_pushButton_save_draft_clicked()
     HandedNumberWrite write{QStringLiteral("of a draft"), {QStringLiteral("option_structure_tier")},
                             QStringLiteral("TradeID"), [&leg] { return leg.PricingNo(); },
                             [&leg] { return leg.TierRowsSql(false, false); }};
-    if (newNumber)
+    if (newNumber || booked)
         write.takeNext = [&leg] { leg.SetTradeNo(NewPositionNo()); };
     write.parent = this;
     write.takenNamesNumber = true;
     const bool saved = WriteRecordUnderHandedNumber(*db, write) == HandedWriteResult::Written;
     if (!saved)
         return;
+    if (booked) {
+        Dialogs::Information(this, QStringLiteral("提示："),
+                             QStringLiteral("%1为已簿记交易，草稿已保存为%2").arg(shown, leg.PricingNo()));
+        return;
+    }
     if (newNumber) {
         MarkNumberSaved(handed);
         if (leg.PricingNo() != handed) {
@@ -1145,8 +1181,12 @@ void PanelPricing::on_pushButton_QR_clicked()
 void PanelPricing::on_pushButton_inquiry_clicked()
 {
     std::vector<OptionStructure> legs;
-    if (OneLeg(legs))
-        PricingHooks::InquireLeg(legs.front());
+    if (!OneLeg(legs))
+        return;
+    // A booked trade's leg is asked about under a number of its own.
+    if (NamesBookedTrade(*this, legs.front().PricingNo()))
+        legs.front().SetTradeNo(NewPositionNo());
+    PricingHooks::InquireLeg(legs.front());
 }
 
 void PanelPricing::on_pushButton_ask_clicked()
@@ -1202,8 +1242,9 @@ void PanelPricing::on_pushButton_O_clicked()
 void PanelPricing::on_pushButton_calculator_clicked()
 {
     // The snowball on screen: the one the snowball list names when it is
-    // there, else the first shown (a loaded one too). None: the calculator says so
-    // rather than show its own or another trade's figures as this one's.
+    // there, else the first shown (a loaded one too). None: it is said here and
+    // the calculator does not open, rather than show another trade's figures
+    // as this one's.
     const QString number = comboSnowball->currentText();
     std::vector<OptionStructure> legs;
     GetLegs(legs);
@@ -1214,15 +1255,16 @@ void PanelPricing::on_pushButton_calculator_clicked()
         if (!shown || leg.PricingNo() == number)
             shown = &leg;
     }
+    if (!shown) {
+        Dialogs::Information(this, QStringLiteral("提示："),
+                             QStringLiteral("组合定价中没有雪球结构，计算器未载入任何期权"));
+        return;
+    }
     DialogCalculatorPDE* calculator = DialogCalculatorPDE::GetOrCreate();
     calculator->show();
     calculator->raise();
     calculator->setFocus(Qt::OtherFocusReason);
-    if (shown)
-        calculator->LoadStructure(*shown);
-    else
-        Dialogs::Information(calculator, QStringLiteral("提示："),
-                             QStringLiteral("组合定价中没有雪球结构，计算器未载入任何期权"));
+    calculator->LoadStructure(*shown);
 }
 
 void PanelPricing::on_pushButton_supply_clicked()

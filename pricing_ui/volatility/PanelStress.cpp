@@ -104,6 +104,14 @@ void PanelStress::on_pushButton_calc_clicked()
         SetupGrid(grids[g].first, m, k);
         FillGrid(grids[g].first, *grids[g].second, references[g]);
     }
+    if (!result.offGrid.empty()) {
+        QStringList levels;
+        for (double level : result.offGrid)
+            levels << QString::number(level, 'g', 6);
+        Dialogs::Warning(this, QStringLiteral("提示："),
+                         QStringLiteral("价格水平（标的价格的百分比）超出定价网格，显示为nan：") +
+                             levels.join(QStringLiteral("、")));
+    }
 }
 
 void PanelStress::SetupGrid(QTableWidget* table, int m, int k)

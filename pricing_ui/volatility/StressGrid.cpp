@@ -52,6 +52,9 @@ bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, do
         return true;
     if (!(std::min(vol.At(0), vol.At(k - 1)) > 0))
         return false;
+    const double spotPrice = calc.setup.S0;
+    const double perLevel = std::isfinite(spotPrice) && spotPrice > 0 ? spotPrice / 100 : 1.0;
+    std::vector<bool> off(static_cast<size_t>(m), false);
     Snowball_PDE work(calc);
     work.SetReadLife(years);  // read by the book's rule on that day
     work.SaveVariable(Snowball_PDE::Volatility);
@@ -61,16 +64,21 @@ bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, do
         work.CalcSpotGreeks();
         std::vector<double> tv, delta, gamma;
         for (int j = 0; j < m; ++j) {
-            const double s = spot.At(j);
+            const double s = spot.At(j) * perLevel;
             tv.push_back(work.GetPrice(s, years, false));
             delta.push_back(work.GetDelta(s, years, false));
             gamma.push_back(work.GetGamma(s, years, false));
+            if (!(s >= 0 && s <= work.setup.Smax))
+                off[static_cast<size_t>(j)] = true;
         }
         out.tv.push_back(std::move(tv));
         out.delta.push_back(std::move(delta));
         out.gamma.push_back(std::move(gamma));
     }
     work.RestoreVariable(Snowball_PDE::Volatility);
+    for (int j = 0; j < m; ++j)
+        if (off[static_cast<size_t>(j)])
+            out.offGrid.push_back(spot.At(j));
     return true;
 }
 

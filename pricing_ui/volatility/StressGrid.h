@@ -26,6 +26,7 @@ using Matrix = std::vector<std::vector<double>>;  // [volatility level][spot lev
 struct Result
 {
     Matrix tv, delta, gamma;
+    std::vector<double> offGrid;  // spot levels (as given) beyond the calculator's price grid
 };
 
 // Why the volatility levels typed as start, end and step cannot be priced
@@ -35,7 +36,9 @@ QStringList VolatilityFaults(const QString& start, const QString& end, const QSt
 
 // False when calc is not prepared or a volatility level is not above 0 (no
 // solve at such a level). Empty result when a range has no level.
-// calc itself is never changed.
+// calc itself is never changed. The spot levels are percents of the
+// calculator's spot (its S0): a calculator at 100 reads them as prices, one
+// priced in the underlying's price (6.64) reads 70 at 4.648.
 bool Compute(const Snowball_PDE& calc, const Levels& spot, const Levels& vol, double years, Result& out);
 
 // Colour level of each value against the reference: 1..8 above it, -1..-8

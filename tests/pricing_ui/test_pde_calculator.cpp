@@ -1220,7 +1220,8 @@ TEST(SnowballFigures, GammaKeepsThreeSignificantDigits)
 
 // The bonus coupon is told from the knock-out coupon by its number: "20.0" at
 // a knock-out coupon of "20" drops nothing from a catalogue without
-// 红利票息 (it was named as a term the leg would drop).
+// 红利票息 (it was named as a term the leg would drop); beside step coupons
+// "5_10" a bonus of 5 is the first coupon a leg without one pays.
 TEST(SnowballHandOver, TheBonusCouponIsApartOnlyByItsNumber)
 {
     const struct
@@ -1230,7 +1231,8 @@ TEST(SnowballHandOver, TheBonusCouponIsApartOnlyByItsNumber)
         bool apart;
     } cases[] = {{"20", "20", false}, {"20", "20.0", false}, {"20", " 2e1 ", false},
                  {"20", "", false},   {"20", "15", true},     {"20", "15.0", true},
-                 {"5_10", "5_10", false}, {"5_10", "5", true}};
+                 {"5_10", "5_10", false}, {"5_10", "5", false},  {"5_10", "5.0", false},
+                 {"5_10", "10", true}};
     for (const auto& c : cases) {
         pdecalc::SnowballForm form;
         form.knockOutCoupon = QString::fromLatin1(c.knockOut);

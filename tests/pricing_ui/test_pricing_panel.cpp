@@ -995,7 +995,8 @@ TEST_P(PricingPanel, AnOptionFormSnowballGoesToTheCalculatorAndBackAsItWas)
     EXPECT_EQ(Cell(handed.GreeksTable(), 0, 1).remove(','), before);
 }
 
-// 雪球专用计算器 opens on the snowball 组合定价 shows. With none it says so;
+// 雪球专用计算器 opens on the snowball 组合定价 shows. With none it says so
+// and does not open (it opened on the former trade's number and terms);
 // after 清空 and a new snowball it kept the form as it was (its list of
 // snowballs still named the cleared one); a snowball handed over or loaded
 // by number it did not open on at all.
@@ -1003,12 +1004,14 @@ TEST_P(PricingPanel, TheCalculatorOpensOnTheSnowballShown)
 {
     ScriptedDialogs dialogs;
     dialogs.Button(QMessageBox::Ok);
+    if (DialogCalculatorPDE* before = DialogCalculatorPDE::Instance())
+        before->hide();
     PanelPricing* p = Show({VanillaLeg("买")});
     p->on_pushButton_calculator_clicked();
-    DialogCalculatorPDE* calc = DialogCalculatorPDE::Instance();
-    ASSERT_NE(calc, nullptr);
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0].text, U("组合定价中没有雪球结构，计算器未载入任何期权"));
+    DialogCalculatorPDE* calc = DialogCalculatorPDE::Instance();
+    EXPECT_TRUE(!calc || !calc->isVisible());
 
     std::vector<OptionStructure> legs;
     for (int round = 0; round < 2; ++round) {
@@ -1018,8 +1021,12 @@ TEST_P(PricingPanel, TheCalculatorOpensOnTheSnowballShown)
         p->on_pushButton_add_clicked();
         p->GetLegs(legs);
         ASSERT_EQ(legs.size(), 1u);
-        calc->lineEdit_structureNo->setText(QStringLiteral("-"));
+        if (calc)
+            calc->lineEdit_structureNo->setText(QStringLiteral("-"));
         p->on_pushButton_calculator_clicked();
+        calc = DialogCalculatorPDE::Instance();
+        ASSERT_NE(calc, nullptr);
+        EXPECT_TRUE(calc->isVisible());
         EXPECT_EQ(calc->lineEdit_structureNo->text(), legs[0].PricingNo());
     }
 
@@ -1716,6 +1723,72 @@ std::vector<double> BookedFigures(const QString& tradeNo)
     if (!query.exec() || !query.next())
         return {};
     return {query.value(0).toDouble(), query.value(1).toDouble(), query.value(2).toDouble()};
+}
+
+// A maturity the calendar closes (20250104, a Saturday, where a default a
+// year on may fall) is asked about before the booking (it booked without a
+// word): No books nothing, Yes books it.
+TEST_P(PricingPanelSaving, AClosedMaturityIsAskedAboutBeforeBooking)
+{
+    OptionStructure leg = VanillaLeg("买");
+    leg.SetParam(U("到期日"), QStringLiteral("20250104"));
+    const struct
+    {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        int booked;
+    } cases[] = {{"no", QMessageBox::No, 0}, {"yes", QMessageBox::Yes, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QStringLiteral("T20261216001%1").arg(c.booked);
+        PanelPricing* p = Show({leg});
+        ScriptedDialogs dialogs;
+        dialogs.Button(c.answer);
+        if (c.booked)
+            dialogs.Then(Book(number, QStringLiteral("300000"))).Button(QMessageBox::Ok);
+        p->on_pushButton_book_trade_clicked();
+        EXPECT_EQ(dialogs.Pending(), 0);
+        ASSERT_FALSE(dialogs.Seen().empty());
+        EXPECT_EQ(dialogs.Seen()[0].title, U("到期日"));
+        EXPECT_TRUE(dialogs.Seen()[0].text.contains(U("：20250104（下一交易日20250106）")))
+            << dialogs.Seen()[0].text.toStdString();
+        EXPECT_EQ(CountRows("transaction_info", number), c.booked);
+    }
+}
+
+// A booked trade loaded into 组合定价 goes to a draft and to an inquiry under
+// a number of its own: the draft failed as "插入失败，已存在重复的记录" and the
+// inquiry wrote into the booked trade's rows. The window keeps the trade's
+// number, and the booked rows stay as booked.
+TEST_P(PricingPanelSaving, ABookedTradesLegIsDraftedAndAskedAboutUnderANumberOfItsOwn)
+{
+    const QString number = QStringLiteral("T202612160002");
+    ScriptedDialogs dialogs;
+    ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({VanillaLeg("买")}), dialogs, number));
+    const int bookedRows = CountRows("option_structure_tier", number);
+    OptionStructure stored;
+    ASSERT_TRUE(LoadOptionStructure(number, stored));
+    PanelPricing* p = Show({stored});
+
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_draft_clicked();
+    ASSERT_EQ(dialogs.Pending(), 0);
+    const QString said = dialogs.Seen().back().text;
+    const QString prefix = number + U("为已簿记交易，草稿已保存为");
+    ASSERT_TRUE(said.startsWith(prefix)) << said.toStdString();
+    const QString drafted = said.mid(prefix.size());
+    EXPECT_NE(drafted, number);
+    EXPECT_EQ(Stored(drafted, U("行权价")), stored.GetParam(U("行权价")));
+
+    QString asked;
+    PricingHooks::SetInquireLeg([&asked](const OptionStructure& leg) { asked = leg.PricingNo(); });
+    p->on_pushButton_inquiry_clicked();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_NE(asked, number);
+    EXPECT_NE(asked, drafted);
+
+    EXPECT_EQ(CountRows("option_structure_tier", number), bookedRows);
+    EXPECT_EQ(FirstLeg().PricingNo(), number);
 }
 
 // A trade booked with 权利金 300,000 on 1,000,000 at 100 (10,000 units, 30 a

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -40,10 +41,12 @@ QString U(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// A one-year monthly snowball on a weekday calendar, priced once (prepared).
+// A one-year monthly snowball on a weekday calendar, priced once (prepared):
+// at a spot of 100, or at another with its levels (knock-out 103 %, knock-in
+// 80 %, ceiling 200 %) beside it.
 struct PricedSnowball
 {
-    PricedSnowball()
+    explicit PricedSnowball(double spot = 100)
     {
         QByteArray text = "iTradeDay\n";
         for (QDate d(2024, 1, 1); d <= QDate(2026, 12, 31); d = d.addDays(1))
@@ -58,6 +61,12 @@ struct PricedSnowball
         previous = GetCalendar();
         InstallCalendar(&calendar);
         pdecalc::SnowballForm f;
+        if (spot != 100) {
+            f.spot = QString::number(spot);
+            f.ceiling = QString::number(2 * spot);
+            f.knockOut = QString::number(1.03 * spot);
+            f.knockIn = QString::number(0.8 * spot);
+        }
         f.startDate = 20250106;
         QStringList dates;
         for (int m = 1; m <= 12; ++m)
@@ -206,6 +215,48 @@ TEST(StressGrid, OneSolvePerVolatilityOnACopy)
     EXPECT_GT(r.tv[0][3], r.tv[2][3]);
     EXPECT_GT(r.delta[1][3], 0);
     EXPECT_TRUE(std::isfinite(r.gamma[1][3]));
+}
+
+// The spot levels are percents of the calculator's spot: at 6.64 the
+// defaults 70-130 read 4.648-8.632 (they read nan off its grid of 0-13.28,
+// and nothing said so); at 100 they read as prices. Level 100 reads the
+// calculator's own price at its spot; 300 % is off the grid at 6.64 and said.
+TEST(StressGrid, TheSpotLevelsArePercentsOfTheCalculatorsSpot)
+{
+    const struct
+    {
+        const char* name;
+        double spot;
+        stress::Levels levels;
+        int atTheSpot;  // the column of level 100
+        std::vector<double> offGrid;
+    } cases[] = {
+        {"at_100", 100, {70, 130, 10}, 3, {}},
+        {"at_6_64", 6.64, {70, 130, 10}, 3, {}},
+        {"past_the_grid_at_6_64", 6.64, {100, 300, 100}, 0, {300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PricedSnowball s(c.spot);
+        ASSERT_DOUBLE_EQ(s.calc.setup.S0, c.spot);
+        const double years = 100.0 / 243;
+        stress::Result r;
+        ASSERT_TRUE(stress::Compute(s.calc, c.levels, {0.1, 0.3, 0.1}, years, r));
+        ASSERT_EQ(r.tv.size(), 3u);
+        EXPECT_EQ(r.offGrid, c.offGrid);
+        for (size_t j = 0; j < r.tv[1].size(); ++j) {
+            const bool off = std::find(c.offGrid.begin(), c.offGrid.end(), c.levels.At(static_cast<int>(j))) !=
+                             c.offGrid.end();
+            EXPECT_EQ(std::isnan(r.tv[1][j]), off) << j;
+        }
+        // The middle volatility is the calculator's own (0.2 against its 18 %
+        // differs), so level 100 is read against a copy solved at 0.2.
+        Snowball_PDE at20(s.calc);
+        at20.SetVariable(Snowball_PDE::Volatility, 0.2);
+        at20.SetReadLife(years);
+        at20.SolvePrice();
+        EXPECT_NEAR(r.tv[1][static_cast<size_t>(c.atTheSpot)], at20.GetPrice(c.spot, years, false), 1e-9);
+    }
 }
 
 // "更精确..." keeps its large red text, and the button is wide and tall
@@ -364,6 +415,17 @@ TEST_F(AnalysisWindows, StressWindowIsOneAndExportsItsGrids)
             names << line;
     EXPECT_EQ(names, (QStringList{"Delta", "Gamma", "TV"}));
     EXPECT_TRUE(lines.contains(U("情景,70,80,90,100,110,120,130")));
+
+    // A level beyond the grid (its ceiling 200) reads nan and is said.
+    panel->lineEdit_sStart->setText(QStringLiteral("100"));
+    panel->lineEdit_sEnd->setText(QStringLiteral("300"));
+    panel->lineEdit_sStep->setText(QStringLiteral("100"));
+    ScriptedDialogs offGrid;
+    offGrid.Button(QMessageBox::Ok);
+    panel->on_pushButton_calc_clicked();
+    ASSERT_EQ(offGrid.Seen().size(), 1u);
+    EXPECT_EQ(offGrid.Seen()[0].text, U("价格水平（标的价格的百分比）超出定价网格，显示为nan：300"));
+    EXPECT_EQ(tv->item(1, 3)->text(), QStringLiteral("nan"));
 }
 
 } // namespace

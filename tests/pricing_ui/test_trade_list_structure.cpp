@@ -1,5 +1,10 @@
 #include "pricing/LegTestSupport.h"
 #include "pricing_ui/PricingUiPanels.h"
+#include "pricing_ui/pricing_panel/StructureValidation.h"
+#include "pricing/params/LegConversion.h"
+#include "pricing/params/OptionStructure.h"
+#include "pricing/params/TradeOTC.h"
+#include "app/SqlHelpers.h"
 #include "products/PanelTradeOTC_Simple.h"
 #include "products/ProductHooks.h"
 #include "products/ProductPanels.h"
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,4 +87,26 @@ TEST_F(TradeListStructure, EveryDemoLegReadsWhole)
         EXPECT_EQ(ColumnsOutOfView(param), QStringList()) << param->width();
     }
     EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+// Every demo trade passes the checks 组合定价 and the calculator make before
+// they price it: the snowballs' last knock-out observation fell a month before
+// their maturity ("最后敲出观察日与到期日不符") while 105 and 107 valued them.
+TEST_F(TradeListStructure, EveryDemoTradePassesThePricingChecks)
+{
+    std::vector<QString> ids;
+    ASSERT_TRUE(QueryColumnValues(QStringLiteral("select TradeID from transaction_info order by TradeID"), ids));
+    ASSERT_EQ(ids.size(), 6u);
+    for (const QString& id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        OptionStructure leg;
+        ASSERT_TRUE(LoadOptionStructure(id, leg));
+        QString error;
+        EXPECT_TRUE(ValidateStructure(leg, error, false)) << error.toStdString();
+        if (leg.GetParam(QStringLiteral("结构")) != QStringLiteral("雪球"))
+            continue;
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        EXPECT_TRUE(CheckKnockOutCounts(trade, error)) << error.toStdString();
+    }
 }

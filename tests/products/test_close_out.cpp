@@ -584,9 +584,10 @@ TEST_P(CloseOut, BoughtAndSoldCountTheirValueAsTheBooksDo)
     TodaysFixing::ForgetReadCloses();
 }
 
-// A stored 了结损益 read against the same close-out counted now: the count,
-// the count with the other sign, or neither. Margin of a closed value of
-// 11,500: 2 % is 230, and a cent.
+// A stored 了结损益 read against the same close-out counted now on the leg's
+// own rate and dividend and on the desk's curves: either count, the leg's
+// count with the other sign, or neither. Margin of a closed value of 11,500:
+// 2 % is 230, and a cent.
 TEST(CloseOutSigns, AStoredFigureIsReadAgainstItsCount)
 {
     using CloseOutSigns::StoredSign;
@@ -595,28 +596,83 @@ TEST(CloseOutSigns, AStoredFigureIsReadAgainstItsCount)
     {
         const char* name;
         double stored;
-        double counted;
+        double legCount;
+        double deskCount;
         double margin;
         StoredSign sign;
     } cases[] = {
-        {"the_count", 1500, 1500, 230.01, StoredSign::TradesSide},
-        {"the_count_on_other_inputs", 1650, 1500, 230.01, StoredSign::TradesSide},
-        {"the_sellers_sign", -1500, 1500, 230.01, StoredSign::SellersSide},
-        {"a_loss_with_the_sellers_sign", 980, -1000, 230.01, StoredSign::SellersSide},
-        {"the_sellers_sign_on_other_inputs", -1350, 1500, 230.01, StoredSign::SellersSide},
-        {"neither", 7, 1500, 230.01, StoredSign::Unsure},
-        {"past_the_margin", -1800, 1500, 230.01, StoredSign::Unsure},
+        {"the_count", 1500, 1500, 1500, 230.01, StoredSign::TradesSide},
+        {"the_count_on_other_inputs", 1650, 1500, 1500, 230.01, StoredSign::TradesSide},
+        {"the_sellers_sign", -1500, 1500, 1500, 230.01, StoredSign::SellersSide},
+        {"a_loss_with_the_sellers_sign", 980, -1000, -1000, 230.01, StoredSign::SellersSide},
+        {"the_sellers_sign_on_other_inputs", -1350, 1500, 1500, 230.01, StoredSign::SellersSide},
+        {"neither", 7, 1500, 1500, 230.01, StoredSign::Unsure},
+        {"past_the_margin", -1800, 1500, 1500, 230.01, StoredSign::Unsure},
         // Within the margin of 0 the sign cannot be told: 1,000 units of a
         // premium 100 worth 101 count +1,000, margin 2,020.01.
-        {"a_gain_within_the_margin", -1000, 1000, 2020.01, StoredSign::Unsure},
-        {"near_nothing", 0.5, -0.3, 1, StoredSign::Unsure},
-        {"within_a_cent", 0.004, -0.003, 1, StoredSign::TradesSide},
-        {"exact_without_margin", 1500, 1500, 0, StoredSign::TradesSide},
-        {"unknown_figure", std::nan(""), 1500, 230.01, StoredSign::Unsure},
-        {"no_count", 1500, std::nan(""), 230.01, StoredSign::Unsure},
+        {"a_gain_within_the_margin", -1000, 1000, 1000, 2020.01, StoredSign::Unsure},
+        {"near_nothing", 0.5, -0.3, -0.3, 1, StoredSign::Unsure},
+        {"within_a_cent", 0.004, -0.003, -0.003, 1, StoredSign::TradesSide},
+        {"exact_without_margin", 1500, 1500, 1500, 0, StoredSign::TradesSide},
+        {"unknown_figure", std::nan(""), 1500, 1500, 230.01, StoredSign::Unsure},
+        {"no_count", 1500, std::nan(""), 1500, 230.01, StoredSign::Unsure},
+        {"no_desk_count", 1500, 1500, std::nan(""), 230.01, StoredSign::Unsure},
+        // A bought call S = K = 10, sigma 0.25, T 1, premium 1.09392 a unit,
+        // 1,000 units: Black and Scholes at the leg's 3 % and 0 gives 1.13485
+        // (+40.93), at the curves' 2.5 % and 1 % 1.05299 (-40.93); margin
+        // 2 % of 1,134.85 and a cent.
+        {"the_legs_count_beside_other_curves", 40.93, 40.93, -40.93, 22.71, StoredSign::TradesSide},
+        {"the_curves_count_is_the_legs_other_sign", -40.93, 40.93, -40.93, 22.71, StoredSign::Unsure},
+        {"the_sellers_sign_on_the_legs_inputs", -40.93, 40.93, 10, 22.71, StoredSign::SellersSide},
+        {"the_curves_count_with_the_other_sign", 40.93, -10, -40.93, 22.71, StoredSign::Unsure},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CloseOutSigns::ReadStoredSign(c.stored, c.counted, c.margin), c.sign) << c.name;
+        EXPECT_EQ(CloseOutSigns::ReadStoredSign(c.stored, c.legCount, c.deskCount, c.margin), c.sign) << c.name;
+}
+
+// T1 made a one-year call closed out on its start day, 20240102, at 10 with
+// sigma 0.25, 1,000 units of a premium of 1.09392 a unit; the desk's
+// "trade.vol" curves read 2.5 % and 1 % where the leg stores 3 % and 0. The
+// leg's count is +40.93, the curves' -40.93 (the table above): +40.93 was
+// counted on the trade's side and stays as stored, unlisted; -40.93 is the
+// seller's sign on the leg's inputs and the trade's side on the curves', so
+// it is listed and stays as stored.
+TEST_P(CloseOut, TheCarryOverCountsWithTheInputsARowWasWrittenWith)
+{
+    SetClock clock(20240102, 10 * 3600 * 1000);
+    const QString source = QStringLiteral("Brennic估值");
+    ASSERT_TRUE(db->Exec(QStringLiteral("insert into user_config values (%1, 'trade.vol', %2)")
+                             .arg(SqlLiteral(CurrentUserName()), SqlLiteral(source))));
+    for (const char* tenor : {"1M", "1Y"}) {
+        const QString t = QString::fromLatin1(tenor);
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into risk_free_rate values ('GC', %1, '20240102', '%2', 0.025)")
+                                 .arg(SqlLiteral(source), t)));
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into dividend_rate values ('600000.SH', %1, '20240102', '%2', 0.01)")
+                                 .arg(SqlLiteral(source), t)));
+    }
+    ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure_tier set ParamValue = '20250102' where TradeID = "
+                                        "'T1' and ParamName = '到期日'")));
+    ASSERT_TRUE(db->Exec(QStringLiteral("update option_structure set OptionValuePerShare = 1.09392 where TradeID = "
+                                        "'T1'")));
+    for (const auto& [id, pl] : {std::pair<const char*, const char*>{"TS_LEG", "40.93"}, {"TS_BOTH", "-40.93"}})
+        ASSERT_TRUE(db->Exec(QStringLiteral("insert into termination_info values ('T1', '%1', '平仓', '20240102', "
+                                            "'10', %2, '1000', 10000, 990000, 0.25, 0, '20240102', 1, '', '', '', "
+                                            "'')")
+                                 .arg(QLatin1String(id), QLatin1String(pl))));
+
+    const CloseOutSigns::Outcome outcome = CloseOutSigns::CarryOver();
+    EXPECT_TRUE(outcome.done);
+    EXPECT_TRUE(outcome.carried.isEmpty()) << outcome.carried.join(QLatin1Char('\n')).toStdString();
+    // Listed with the curves' count (about -40.93, the books' own day count).
+    ASSERT_EQ(outcome.unsure.size(), 1);
+    EXPECT_TRUE(outcome.unsure[0].startsWith(QStringLiteral("TS_BOTH（T1）：-40.93（现按交易方向计为-40.9")))
+        << outcome.unsure[0].toStdString();
+    EXPECT_EQ(db->Rows(QStringLiteral("select SettlementID, TerminationPL from termination_info order by "
+                                      "SettlementID")),
+              (QStringList{QStringLiteral("TS_BOTH|-40.93"), QStringLiteral("TS_LEG|40.93")}));
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from log_otc_revision where RevisionCode = 'C1007' and "
+                                      "KeyValue <> ''")),
+              QStringList{QStringLiteral("0")});
 }
 
 // T1 (买) and T4 (卖), 1,000 units of a 10.00 premium, closed out on 20240702

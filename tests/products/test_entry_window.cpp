@@ -1045,6 +1045,53 @@ TEST_P(EntryWindow, QueryThenSaveAfterANewInitialPriceKeepsTheRest)
     EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), QStringLiteral("0"));
 }
 
+// A trade booked from 组合定价 stores no 销售 and a rate of 0, which the form
+// shows as 销售1 (its first) and 1: 保存 with those left alone keeps them as
+// stored (it wrote its defaults over them); typed ones are stored.
+TEST_P(EntryWindow, SavingABookedTradeKeepsTheSalesAndRateTheFormCouldNotShow)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("update transaction_asso_info set Sales = '', ExchangeRate = 0 where "
+                                        "TradeID = 'T1'")));
+    const auto side = [&] {
+        return db->Rows(QStringLiteral("select Sales, ExchangeRate from transaction_asso_info where TradeID = 'T1'"));
+    };
+    const QStringList before = side();
+    const struct
+    {
+        const char* name;
+        const char* sales;  // typed; empty: left as shown
+        const char* rate;
+        const char* stored;
+    } cases[] = {
+        {"left_alone", "", "", nullptr},
+        {"typed", "销售3", "7.1", "销售3|7.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->lineEdit_tradeId->setText(QStringLiteral("T1"));
+        window->on_pushButton_query_clicked();
+        EXPECT_EQ(window->comboBox_sales->currentText(), QStringLiteral("销售1"));
+        EXPECT_EQ(window->lineEdit_exchangeRate->text(), QStringLiteral("1"));
+        if (*c.sales)
+            window->comboBox_sales->setCurrentText(QString::fromUtf8(c.sales));
+        if (*c.rate)
+            window->lineEdit_exchangeRate->setText(QString::fromUtf8(c.rate));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("T1期权结构已更新！"));
+        const QStringList now = side();
+        ASSERT_EQ(now.size(), 1);
+        if (c.stored)
+            EXPECT_EQ(now[0].section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') +
+                          QString::number(now[0].section(QLatin1Char('|'), 1, 1).toDouble()),
+                      QString::fromUtf8(c.stored));
+        else
+            EXPECT_EQ(now, before);
+    }
+}
+
 // T1 stored as a 百分比 leg: strike 100 (% of the initial price 10) and
 // premium 5 (% of the notional 1,000,000 = 50,000, the stored amount). 查询
 // shows the strike as the price 10 and 保存 with nothing changed keeps both

@@ -177,6 +177,35 @@ TEST_P(SingleInquiry, SendingStoresTheLegOneInquiryAndAResponsePerCounterparty)
     EXPECT_EQ(Count("select count(*) from response"), 5);
 }
 
+// A number whose rows hold another structure (a booked trade's: 行权价 90)
+// is not asked about as this product and not written into: nothing is stored
+// and the window says the inquiry failed (it said "已生成1个询价！" while every
+// structure insert failed on its key).
+TEST_P(SingleInquiry, ANumberHoldingAnotherStructureIsNoInquiryOfThisOne)
+{
+    for (const char* row : {"('T202601050009', '结构', '香草')", "('T202601050009', '行权价', '90')"})
+        ASSERT_TRUE(db->manager().Exec(QStringLiteral("insert into option_structure_tier values ") +
+                                       QString::fromUtf8(row)));
+    const OptionStructure leg = VanillaLeg("T202601050009");
+    const InquiryRow row = InquirySend::BuildInquiryRow(leg, "买", "张三", "20260105 10:00:00");
+    EXPECT_EQ(InquirySend::SendInquiry(leg, row, {"券商甲"}), InquirySend::kStructureNotStored);
+    EXPECT_EQ(Count("select count(*) from inquiry"), 0);
+    EXPECT_EQ(Count("select count(*) from response"), 0);
+    EXPECT_EQ(Count("select count(*) from option_structure_tier where TradeID='T202601050009'"), 2);
+
+    std::unique_ptr<PanelInquiry> window(PanelInquiry::Instance());
+    window->SetProduct(leg);
+    window->AddRecipients({"券商甲"});
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    window->on_pushButton_inquiry_clicked();
+    ASSERT_EQ(dialogs.Seen().size(), 1u);
+    EXPECT_EQ(dialogs.Seen()[0].title, "错误：");
+    EXPECT_EQ(dialogs.Seen()[0].text,
+              "询价失败：定价编号T202601050009下已存有其他期权结构或结构未能保存，未生成询价");
+    EXPECT_EQ(Count("select count(*) from response"), 0);
+}
+
 TEST_P(SingleInquiry, FrequentCounterpartiesAreTheFiveWithMostResponses)
 {
     EXPECT_TRUE(InquirySend::FrequentCounterparties().isEmpty());

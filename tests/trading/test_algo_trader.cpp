@@ -455,6 +455,46 @@ TEST(AlgoTraderBook, ChildrenWaitWhileTheBookTakesNoOrderAndGoOnceItDoes)
     }
 }
 
+// A child cancelled by a trader or at the day's end reads as cancelled with
+// what it filled (it went on reading 已发送): an iceberg's first child of 100
+// at 10.0, 40 filled before a partial cancel.
+TEST(AlgoTraderIceberg, ACancelledChildReadsCancelledWithWhatItFilled)
+{
+    const struct
+    {
+        const char* name;
+        int32_t filled;
+        uint8_t status;
+        const char* text;
+    } cases[] = {
+        {"working", 0, OS_Reported, "已发送"},
+        {"cancelled_untouched", 0, OS_Cancelled, "已撤：成交0"},
+        {"part_filled_part_cancelled", 40, OS_PartFilledPartCancelled, "已撤：成交40"},
+        {"instruction_cancelled", 0, OS_InstructionCancelled, "已撤：成交0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlgoBench bench;
+        bench.Add(MakeSized(31, Algo_Iceberg, 300, 100, Side_Buy, 10.0, 0.0));
+        QString message;
+        ASSERT_TRUE(bench.engine->StartAlgo(31, message));
+        const std::vector<Order> sent = bench.Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        if (c.filled > 0) {
+            Trade trade;
+            trade.GroupId = 31;
+            trade.OrderId = sent[0].OrderId;
+            trade.Instrument = kStock;
+            trade.MatchedQuantity = c.filled;
+            trade.MatchedPrice = 10.0;
+            bench.engine->OnTrade(trade);
+        }
+        bench.Report(sent[0], c.status, 100 - c.filled);
+        const AlgoSnapshot snap = SnapshotOf(*bench.engine, 31);
+        EXPECT_EQ(AlgoRows::ChildTexts(snap.Children[0]).value(15), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(AlgoTraderIceberg, StoppedIcebergReleasesNothingMore)
 {
     AlgoBench bench;

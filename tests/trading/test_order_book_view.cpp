@@ -743,9 +743,9 @@ TEST_F(OrderBookView, AReplacementOfAnOrderThatEndedMeanwhileIsRefused)
                 .Button(QMessageBox::Ok);
             view.on_action_modify_price_clicked();
             ASSERT_EQ(dialogs.Seen().size(), 2u);
-            EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("原委托%1已结束（%2），未补单")
-                                                      .arg(buy.OrderId)
-                                                      .arg(fills ? QStringLiteral("已成") : QStringLiteral("已撤")));
+            // The view's one refusal of an ended order, as when it had ended before the click.
+            EXPECT_EQ(dialogs.Seen().back().title, QStringLiteral("提示"));
+            EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("订单已结束，无法补单！"));
         }
         EXPECT_EQ(desk.StoredOrder(buy.OrderId).Status, fills ? OS_Filled : OS_Cancelled);
         // The fill or the cancel handed the original on; nothing new went.

@@ -229,6 +229,26 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, MenuAction, ::testing::ValuesIn(kCases),
                          });
 
 // The menus, their entries and separators in order.
+// 重新连接服务器 on a link that is up says so (it said nothing) and leaves it up.
+TEST_F(MenuAction, ReconnectingWhileConnectedSaysItIsConnected)
+{
+    MainWindow_OTC_KR window;
+    window.show();
+    QAction* action = FindMenuAction(window, QStringLiteral("系统/重新连接服务器"));
+    ASSERT_NE(action, nullptr);
+    {
+        ScriptedDialogs dialogs;
+        action->trigger();
+        ASSERT_TRUE(NetTest::ProcessUntil([&] { return session.App().IsConnected(); }));
+        EXPECT_TRUE(dialogs.Seen().empty());
+    }
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::Ok);
+    action->trigger();
+    EXPECT_EQ(Describe(dialogs.Seen()), QStringList{QStringLiteral("information:提示：|服务器已连接")});
+    EXPECT_TRUE(session.App().IsConnected());
+}
+
 TEST(MainMenuBar, MenusAndEntriesInOrder)
 {
     Session session;

@@ -19,10 +19,14 @@ QString OrderPriceText(const Order& order)
 }
 
 // A child the book refused reads as refused, with the book's reason; one
-// held unsent while the book takes no order, with why it waits.
+// held unsent while the book takes no order, with why it waits; one
+// cancelled (by a trader or at the day's end) as cancelled, with what it filled.
 QString StateText(const AlgoChild& child)
 {
-    if (child.ChildOrder.Status != OS_Invalid) {
+    const uint8_t status = child.ChildOrder.Status;
+    if (status == OS_Cancelled || status == OS_PartFilledPartCancelled || status == OS_InstructionCancelled)
+        return FromLocal8(OrderStatusName(OS_Cancelled)) + QString::fromUtf8("：成交") + QString::number(child.Filled);
+    if (status != OS_Invalid) {
         const QString state = FromLocal8(AlgoChildStatusName(child.State));
         return child.State < ChildState_Sent && !child.Waiting.isEmpty()
                    ? state + QString::fromUtf8("：") + child.Waiting

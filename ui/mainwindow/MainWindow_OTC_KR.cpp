@@ -287,6 +287,12 @@ void MainWindow_OTC_KR::on_action_db_encrypt()
 
 void MainWindow_OTC_KR::on_action_reconnect()
 {
+    // A link that is up is left as it is, and the user is told why nothing happened.
+    ApplicationOTC_Client* app = ApplicationOTC_Client::Current();
+    if (app && app->IsConnected()) {
+        Dialogs::Information(this, QStringLiteral("提示："), QStringLiteral("服务器已连接"));
+        return;
+    }
     EnsureConnected();
 }
 
