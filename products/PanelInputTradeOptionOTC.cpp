@@ -479,6 +479,7 @@ bool PanelInputTradeOptionOTC::LoadTradeRecords(const QString& tradeId)
     lineEdit_remainingQuantity->setText(GetRemainingQuantity(tradeId));
     lineEdit_currentNotional->setText(GetCurrentNotional(tradeId));
     lineEdit_closeCount->setText(QString::number(closes.size()));
+    shownFor = tradeId;
     shownQuantity = lineEdit_quantity->text();
     shownStrike = lineEdit_strike->text();
     shownPremium = lineEdit_premium->text();
@@ -537,6 +538,7 @@ void PanelInputTradeOptionOTC::on_pushButton_clear_clicked()
     lineEdit_closeNotional->setText(QStringLiteral("0"));
     lineEdit_remainingQuantity->clear();
     lineEdit_currentNotional->clear();
+    shownFor.clear();
     shownQuantity.clear();
     shownStrike.clear();
     shownPremium.clear();
@@ -579,9 +581,13 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
     form.exchangeRate = lineEdit_exchangeRate->text();
     form.trader = comboBox_trader->currentText();
     form.sales = comboBox_sales->currentText();
-    form.shownQuantity = shownQuantity;
-    form.shownStrike = shownStrike;
-    form.shownPremium = shownPremium;
+    // The figures shown as read are the read trade's only: under a new
+    // number they are typed ones.
+    if (form.tradeId == shownFor) {
+        form.shownQuantity = shownQuantity;
+        form.shownStrike = shownStrike;
+        form.shownPremium = shownPremium;
+    }
     if (form.tradeId == readSide.tradeId) {
         if (form.sales == readSide.shownSales)
             form.sales = readSide.sales;

@@ -126,6 +126,7 @@ private:
 
     OptionStructure heldLeg;
     // The stored trade's figures as the form showed them (EntryForm's shown*).
+    QString shownFor;  // the trade the shown figures were read for
     QString shownQuantity;
     QString shownStrike;
     QString shownPremium;

@@ -114,7 +114,8 @@ TermsFigures CountTradeTerms(const TradeTerms& terms, const StoredTerms& read)
     out.premium = typedPremium ? terms.premium : stored.premium;
     // The premium is agreed on the whole notional: per unit of it at this price.
     out.perUnit = PremiumPerUnit(out.premium, std::isnan(terms.quantity) ? whole : terms.quantity);
-    if (typedPremium) {
+    // A switch of 价格模式 writes the stored premium again in the new units.
+    if (typedPremium || (stored.percentLeg != read.percentLeg && std::isfinite(out.premium))) {
         out.premiumParam = PremiumParamText(out.premium, out.notional, stored.percentLeg);
         if (out.premiumParam.isEmpty()) {
             out.refusal = QStringLiteral("权利金无法换算为百分比");
@@ -127,10 +128,14 @@ TermsFigures CountTradeTerms(const TradeTerms& terms, const StoredTerms& read)
         out.strikePrice = terms.strike;
         out.strikeParam = StoredNumberText(
             WithoutRoundingNoise(stored.percentLeg ? terms.strike / out.initialPrice * 100 : terms.strike));
-    } else if (stored.percentLeg) {
-        out.strikePrice = WithoutRoundingNoise(stored.strikeParam * out.initialPrice / 100);
     } else {
-        out.strikePrice = stored.strikeParam;
+        // The stored row is in the units it was stored in; a switch of
+        // 价格模式 writes it again in the new ones.
+        out.strikePrice = read.percentLeg ? WithoutRoundingNoise(read.strikeParam * out.initialPrice / 100)
+                                          : read.strikeParam;
+        if (stored.percentLeg != read.percentLeg && std::isfinite(out.strikePrice))
+            out.strikeParam = StoredNumberText(
+                WithoutRoundingNoise(stored.percentLeg ? out.strikePrice / out.initialPrice * 100 : out.strikePrice));
     }
     return out;
 }
@@ -166,8 +171,10 @@ bool WriteTradeTerms(const QString& tradeId, const TermsFigures& figures)
                   : Exec(QLatin1String("update option_structure set InitialValue = ") +
                          SqlQuotedShortest(figures.premium) + QLatin1String(", OptionValuePerShare = ") +
                          SqlQuotedShortest(figures.perUnit) + where)) &&
-           Exec(QLatin1String("update option_structure set ExercisePrice = ") +
-                SqlQuotedShortest(figures.strikePrice) + where) &&
+           // A leg without a 行权价 row keeps the strike it was booked with.
+           (!std::isfinite(figures.strikePrice) ||
+            Exec(QLatin1String("update option_structure set ExercisePrice = ") +
+                 SqlQuotedShortest(figures.strikePrice) + where)) &&
            (!notional || SetParam(tradeId, "名义本金", StoredAmountText(figures.notional))) &&
            (!price || SetParam(tradeId, "期初价格", StoredNumberText(figures.initialPrice))) &&
            SetParam(tradeId, "权利金", figures.premiumParam) && SetParam(tradeId, "行权价", figures.strikeParam) &&

@@ -157,6 +157,19 @@ TEST_P(InitialPrice, ATypedPremiumOfAPercentLegIsStoredAsAPercent)
     EXPECT_EQ(Value("select InitialValue from option_structure where TradeID = 'T1'").toDouble(), 60000.0);
 }
 
+// A leg without a 行权价 row (a snowball's strike has a name of its own)
+// keeps the ExercisePrice it was booked with under a new initial price.
+TEST_P(InitialPrice, ALegWithoutAStrikeRowKeepsItsStoredStrike)
+{
+    PRICE_DB_SETUP(db);
+    ASSERT_TRUE(Exec("delete from option_structure_tier where TradeID = 'T1' and ParamName = '行权价'"));
+    ASSERT_TRUE(Exec("update option_structure set ExercisePrice = 7 where TradeID = 'T1'"));
+    ASSERT_TRUE(StoreNewInitialPrice("T1", 12.5, 0));
+    const QVariant strike = Value("select ExercisePrice from option_structure where TradeID = 'T1'");
+    EXPECT_FALSE(strike.isNull());
+    EXPECT_EQ(strike.toDouble(), 7.0);
+}
+
 // The price, quantity and premium go together or not at all. The close-outs
 // took 10,000, 5,000 and 7,000 units at 10: at 10 the booked quantity stays
 // 22,000 + 780,000 / 10 = 100,000.

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTimerEvent>
@@ -641,6 +643,30 @@ TEST_P(EntryWindow, SavingAsksAboutAnotherUnderlyingsInitialPrice)
         }
     }
     TickStore::SetInstance(nullptr);
+}
+
+// 新增 after 查询: the 成交数量 shown was T1's booked one. Under a new
+// number it is a typed quantity, asked about when off the rule (1,000,000 /
+// 10 = 100,000; T1 shows its booked 70,000), not taken as read.
+TEST_P(EntryWindow, ANewTradeAfterAQueryAsksAboutTheQuantityItKept)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("update transaction_info set UndrlygAssetQty = 70000 where TradeID = 'T1'")));
+    LoadStored(QStringLiteral("T1"));
+    ASSERT_EQ(window->lineEdit_quantity->text(), QStringLiteral("70000"));
+    window->ResetForNewTrade();
+    const QString number = window->lineEdit_tradeId->text();
+    ASSERT_NE(number, QStringLiteral("T1"));
+    window->lineEdit_structure->setText(QStringLiteral("香草"));
+    window->comboBox_book->setCurrentText(QStringLiteral("8"));
+    ScriptedDialogs dialogs;
+    dialogs.Button(QMessageBox::No);
+    window->on_pushButton_confirm_clicked();
+    QStringList titles;
+    for (const auto& box : dialogs.Seen())
+        titles << box.title;
+    EXPECT_EQ(titles, QStringList{QStringLiteral("成交数量")});
+    EXPECT_EQ(db->Rows(QStringLiteral("select count(*) from transaction_info where TradeID = '%1'").arg(number)),
+              QStringList{"0"});
 }
 
 TEST_P(EntryWindow, AFailedNewTradeLeavesNoRow)
@@ -1332,6 +1358,8 @@ TEST(TradeTermsCount, TermsGoInTheLegsUnits)
     StoredTerms percent = price;
     percent.percentLeg = true;
     percent.strikeParam = 100;
+    StoredTerms noStrike = price;
+    noStrike.strikeParam = TradeTerms::kKeep;
     const struct
     {
         const char* name;
@@ -1340,12 +1368,20 @@ TEST(TradeTermsCount, TermsGoInTheLegsUnits)
         double strike;
         const char* premiumParam;
         const char* strikeParam;
-        double strikePrice;
+        double strikePrice;  // NaN: no strike
+        std::optional<bool> percentLeg = std::nullopt;  // a 价格模式 given
     } cases[] = {
         {"price leg premium", &price, 60000, TradeTerms::kKeep, "60000", "", 10},
         {"percent leg premium", &percent, 60000, TradeTerms::kKeep, "6", "", 12.5},
         {"percent leg strike typed", &percent, TradeTerms::kKeep, 11, "", "88", 11},
         {"price leg strike typed", &price, TradeTerms::kKeep, 11, "", "11", 11},
+        // A switch with nothing typed converts what is stored: strike 10 is
+        // 80 % of 12.5, premium 50,000 is 5 % of 1,000,000; 100 % is 12.5.
+        {"switched to percent", &price, TradeTerms::kKeep, TradeTerms::kKeep, "5", "80", 10, true},
+        {"switched to price", &percent, TradeTerms::kKeep, TradeTerms::kKeep, "50000", "12.5", 12.5, false},
+        {"no strike row", &noStrike, TradeTerms::kKeep, TradeTerms::kKeep, "", "", TradeTerms::kKeep},
+        {"no strike row switched", &noStrike, TradeTerms::kKeep, TradeTerms::kKeep, "5", "", TradeTerms::kKeep,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1353,11 +1389,15 @@ TEST(TradeTermsCount, TermsGoInTheLegsUnits)
         terms.initialPrice = 12.5;
         terms.premium = c.premium;
         terms.strike = c.strike;
+        terms.percentLeg = c.percentLeg;
         const TermsFigures figures = CountTradeTerms(terms, *c.stored);
         EXPECT_TRUE(figures.refusal.isEmpty()) << figures.refusal.toStdString();
         EXPECT_EQ(figures.premiumParam, QString::fromLatin1(c.premiumParam));
         EXPECT_EQ(figures.strikeParam, QString::fromLatin1(c.strikeParam));
-        EXPECT_DOUBLE_EQ(figures.strikePrice, c.strikePrice);
+        if (std::isnan(c.strikePrice))
+            EXPECT_TRUE(std::isnan(figures.strikePrice)) << figures.strikePrice;
+        else
+            EXPECT_DOUBLE_EQ(figures.strikePrice, c.strikePrice);
         // 1,000,000 / 12.5 = 80,000 units, no close-outs.
         EXPECT_DOUBLE_EQ(figures.quantity, 80000);
     }
