@@ -20,7 +20,7 @@ int32_t DaysValued(const TradeEval_OTC& trade)
 
 QString DaysValuedText(const TradeEval_OTC& trade)
 {
-    return trade.termPastCalendar ? QStringLiteral("-") : QString::number(DaysValued(trade));
+    return trade.HeldUnvalued() ? QStringLiteral("-") : QString::number(DaysValued(trade));
 }
 
 QColor SteelBlue()

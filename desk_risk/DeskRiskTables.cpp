@@ -341,7 +341,9 @@ void RefreshLegRow(QTableWidget* table, int row, const TradeEval_OTC& leg, const
     if (std::isnan(risk.value))
         risk.delta = risk.deltaQuantity = risk.gamma = risk.gammaQuantity = risk.gammaCash = risk.vega =
             risk.theta = risk.rho = std::nan("");
-    Text(table, row, 24, FixedThousandsText(risk.value, 1));
+    // A leg the pricing refuses says why, as 组合定价 says it.
+    Text(table, row, 24,
+         leg.termsFault.empty() ? FixedThousandsText(risk.value, 1) : QString::fromStdString(leg.termsFault));
     // Near expiry with a large move: wins over the knock-in colour.
     if (NearExpiryMove(last, leg.initialPrice, leg.daysLeft))
         SetRowBackground(table, row, QColor(Qt::magenta));

@@ -753,9 +753,9 @@ bool HedgeManager_OTC::AwaitsCalculatorsLocked(const AccountInstrumentHedge& lin
     bool awaiting = false;
     for (Trade_OTC* trade : line.Trades) {
         const std::string& tradeNo = trade->tradeNo;
-        // A term past the desk calendar is never built: the line values the rest.
+        // A trade held unvalued is never built: the line values the rest.
         if (HasCalculatorLocked(tradeNo) || unsolvable.count(tradeNo) ||
-            static_cast<const TradeEval_OTC*>(trade)->termPastCalendar)
+            static_cast<const TradeEval_OTC*>(trade)->HeldUnvalued())
             continue;
         const StructureType* structure = StructureOf(trade->values);
         if (!structure || structure->Kind != 1)
@@ -1185,7 +1185,7 @@ void HedgeManager_OTC::ValueTradeLocked(const AccountInstrumentHedge& line, Trad
                                         double multiplier, const HedgeUnit& unit)
 {
     // Not valued (its risk stays NaN): the line counts it among its unvalued trades.
-    if (record.termPastCalendar)
+    if (record.HeldUnvalued())
         return;
     PricingResult result;
     const StructureType* structure = StructureOf(record.values);
@@ -1319,7 +1319,7 @@ void HedgeManager_OTC::ReviewWorkingLocked(AccountInstrumentHedge& line, LineNot
                                       working);
     }
     const HedgeReview::WorkingVerdict verdict =
-        HedgeReview::ReviewWorking(line, working, now, HedgeReview::MaySize(line, hedgePriced), coming, perUnit);
+        HedgeReview::ReviewWorking(line, working, now, HedgeReview::MayCancel(line), coming, perUnit);
     SayLateLocked(line, note, verdict);
     if (verdict.SettleShort != 0)
         ledger.SettleShort(verdict.SettleShort, line);

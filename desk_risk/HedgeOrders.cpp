@@ -390,15 +390,15 @@ double ExposurePerUnit(const HedgeOrderInput& in)
     return perUnit > 0 && std::isfinite(perUnit) ? perUnit : kNaN;
 }
 
-int32_t HedgeLotUnits(const HedgeOrderInput& in)
+OrderLot HedgeLotUnits(const HedgeOrderInput& in)
 {
     const INSTRUMENT instrument = OrderInstrumentOf(in);
     if (IsDerivative(instrument))
-        return 1;
+        return OrderLot{0, 1};
     SecuInfo plain;
     const SecuInfo* security = SecurityOf(instrument);
     const OrderLot lot = LotOf(security ? *security : plain, Side_Buy);
-    return std::max(lot.step, 1);
+    return OrderLot{lot.least, std::max(lot.step, 1)};
 }
 
 namespace {

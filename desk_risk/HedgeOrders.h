@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/records/TradingRecords.h"
+#include "stores/LotAndTick.h"
 
 #include <QString>
 
@@ -114,9 +115,10 @@ bool PricesCross(uint8_t side, double price, double otherPrice);
 // without a price.
 double ExposurePerUnit(const HedgeOrderInput& input);
 
-// The units a hedge order of the line is sized in: 1 for a derivative, a
-// stock's or fund's lot (100) as the line buys it.
-int32_t HedgeLotUnits(const HedgeOrderInput& input);
+// What the exchange takes of a hedge order of the line (LotOf): steps of 1
+// for a derivative, a stock's or fund's lot (100) as the line buys it, a
+// 科创板 stock's least of 200 then steps of 1.
+OrderLot HedgeLotUnits(const HedgeOrderInput& input);
 
 // Signed quantity of percent % of the exposure (negative sells); 0 when none.
 // With a hedge instrument: rounded half away from zero; else truncated.

@@ -57,10 +57,19 @@ WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrde
     // An order goes only where its fill leaves less exposure than it finds,
     // and stays while it still does: cancelled sooner, its next look would
     // send it again (a cancel and a send at every small move).
-    const double own = ComingExposure(static_cast<int64_t>(working.Buys) - working.Sells, perUnit);
+    const int64_t open = static_cast<int64_t>(working.Buys) - working.Sells;
+    const double own = ComingExposure(open, perUnit);
     const double filled = line.Exposure + coming;
-    if (!(std::fabs(filled) > std::fabs(filled - own) + kExposureTolerance))
+    if (std::isnan(own) || std::isnan(filled)) {
+        // No price: what works and what else comes with it are of one side,
+        // so a fill on the side the exposure is on leaves it larger, whatever
+        // the price.
+        const bool adds = open > 0 ? line.Exposure >= 0 : line.Exposure <= 0;
+        if (open == 0 || std::isnan(line.Exposure) || !adds)
+            return verdict;
+    } else if (!(std::fabs(filled) > std::fabs(filled - own) + kExposureTolerance)) {
         return verdict;
+    }
     const double ratio = line.Exposure / line.Notional;
     const bool otherSide = (working.Sells > 0 && (working.Buys > 0 || ratio < line.LowerBound)) ||
                            (working.Buys > 0 && ratio > line.UpperBound);
@@ -75,9 +84,14 @@ std::vector<ORDER_ID> CancelsOf(const WorkingVerdict& verdict)
     return verdict.Cancels;
 }
 
+bool MayCancel(const AccountInstrumentHedge& line)
+{
+    return line.AutoHedge && !std::isnan(line.Exposure);
+}
+
 bool MaySize(const AccountInstrumentHedge& line, bool hedgePriced)
 {
-    return line.AutoHedge && hedgePriced && !std::isnan(line.Exposure);
+    return hedgePriced && MayCancel(line);
 }
 
 int LimitOf(const AccountInstrumentHedge& line, int32_t workingDecisions)
@@ -112,7 +126,7 @@ Fired TriggerOf(const AccountInstrumentHedge& line, double move, double coming)
     return fired;
 }
 
-int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy, int32_t lot)
+int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy, OrderLot lot)
 {
     const double ahead = line.Exposure + coming;
     if (!std::isfinite(ahead) || !(perUnit > 0) || !std::isfinite(perUnit))
@@ -125,7 +139,12 @@ int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perU
     // Each lot must land nearer zero than the one before it: the last goes
     // less than half a lot past zero. Half a lot exactly leaves as much as
     // before, in the other direction: not sent.
-    const double units = std::ceil(toZero + std::max(lot, 1) / 2.0 - 1e-9) - 1;
+    const int32_t step = std::max(lot.step, 1);
+    const double units = std::ceil(toZero + step / 2.0 - 1e-9) - 1;
+    // Under an exchange's least order (科创板: 200) the least goes alone where
+    // it leaves less than it finds, as the counter raises a smaller one to it.
+    if (lot.least > step && units < lot.least)
+        return lot.least < 2 * toZero - 1e-9 ? lot.least : 0;
     return units <= 0 ? 0 : static_cast<int32_t>(std::min(units, 2e9));
 }
 

@@ -3,6 +3,7 @@
 #include "app/records/AccountInstrumentHedge.h"
 #include "desk_risk/HedgeOrderLedger.h"
 #include "foundation/PackedDateTime.h"
+#include "stores/LotAndTick.h"
 
 #include <cstdint>
 #include <limits>
@@ -66,11 +67,13 @@ struct WorkingVerdict
     // cancel is on its way or mayCancel is false.
     std::vector<ORDER_ID> Cancels;
 };
-// mayCancel: the line hedges automatically and its exposure is known.
-// coming: the exposure the account's working orders of the line's order
-// instrument bring once filled, the line's own included (ComingExposure);
-// perUnit: the exposure of one unit of them. Either NaN: not known, nothing
-// is cancelled for the position.
+// mayCancel: the line hedges automatically and its exposure is known
+// (MayCancel). coming: the exposure the account's working orders of the
+// line's order instrument bring once filled, the line's own included
+// (ComingExposure); perUnit: the exposure of one unit of them. Either NaN (no
+// price): a fill's size is not known but its direction is: orders that add
+// to the side the exposure is on are cancelled as above, those against it
+// work on (nothing shows they would carry it past zero).
 WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrderLedger::Working& working,
                              const PackedDateTime& now, bool mayCancel,
                              double coming = std::numeric_limits<double>::quiet_NaN(),
@@ -79,9 +82,13 @@ WorkingVerdict ReviewWorking(const AccountInstrumentHedge& line, const HedgeOrde
 // position asks.
 std::vector<ORDER_ID> CancelsOf(const WorkingVerdict& verdict);
 
-// Whether the line has what sizes an order: automatic hedging on, its hedge
-// instrument priced (or none linked), its exposure known. Without it no
-// order goes out and no working order is cancelled.
+// Whether the line may cancel what works for its position: automatic
+// hedging on and its exposure known. With its valuation gone nothing shows
+// that a fill leaves more: what works is kept, and nothing new is sent.
+bool MayCancel(const AccountInstrumentHedge& line);
+
+// Whether the line has what sizes an order: MayCancel and its hedge
+// instrument priced (or none linked). Without it no order goes out.
 bool MaySize(const AccountInstrumentHedge& line, bool hedgePriced);
 
 // The limit that holds back a new order of the line: 0 none, 1 its count
@@ -110,10 +117,13 @@ Fired TriggerOf(const AccountInstrumentHedge& line, double move, double coming =
 // The most units an order of the line on the side may carry so that each of
 // its lots, once it and what else works (coming) fill, leaves the line's
 // exposure smaller in absolute value than before that lot: no lot its next
-// look would take back. lot: the units the order is sized in (1 for
-// derivatives, 100 for a stock bought in lots). perUnit: the exposure of one
-// unit. -1 when not known (no price); 0 when not even one lot leaves less.
-int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy, int32_t lot = 1);
+// look would take back. lot: what the exchange takes of an order (LotOf):
+// steps of 1 for derivatives, 100 for a stock bought in lots, and a 科创板
+// stock's least of 200, which goes where it leaves less than it finds.
+// perUnit: the exposure of one unit. -1 when not known (no price); 0 when not
+// even the least order leaves less.
+int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy,
+                  OrderLot lot = OrderLot{0, 1});
 
 // The exposure that working orders of the line's order instrument bring once
 // filled: their open units (buys less sells) at perUnit each. None working:

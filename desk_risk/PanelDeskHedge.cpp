@@ -354,7 +354,7 @@ void PanelDeskHedge::ClearCurrentItems()
         table->setCurrentItem(nullptr);
 }
 
-void PanelDeskHedge::ShowBookLines(int32_t book)
+void PanelDeskHedge::ShowBookLines(int32_t book, INSTRUMENT keepLine)
 {
     HedgeManager_OTC* manager = Manager();
     tableUnderlier->RowMap().clear();
@@ -387,7 +387,8 @@ void PanelDeskHedge::ShowBookLines(int32_t book)
     }
     FitColumns();
     currentBook = book;
-    ShowLegs(0);
+    const int kept = keepLine != 0 ? tableUnderlier->FindRow(DeskRisk::UnderlyingKey(keepLine)) : -1;
+    ShowLegs(kept >= 0 ? kept : 0);
 }
 
 void PanelDeskHedge::ShowLegs(int underlierRow)
@@ -401,6 +402,7 @@ void PanelDeskHedge::ShowLegs(int underlierRow)
     tradeRows.clear();
     EmptyTable(tableLegs);
     AccountInstrumentHedge* live = manager->Find(currentBook, instrument);
+    legsLine = live ? instrument : 0;
     if (!live) {
         ClearCurrentItems();
         return;
@@ -532,8 +534,16 @@ void PanelDeskHedge::ShowBookedTrades()
     std::vector<AccountInstrumentHedge*> lines;
     if (currentBook != 0)
         manager->ListAccountLines(currentBook, lines);
-    if (!lines.empty())
-        ShowBookLines(currentBook);
+    if (lines.empty())
+        return;
+    // Built again for a close-out, a new price or a trade booked elsewhere:
+    // the user stays on the line and the trade in view.
+    const int top = tableLegs->rowAt(0);
+    const QString topTrade = top >= 0 ? CellText(tableLegs, top, LegTradeNo) : QString();
+    ShowBookLines(currentBook, legsLine);
+    const auto kept = tradeRows.find(topTrade.toStdString());
+    if (kept != tradeRows.end())
+        tableLegs->scrollToItem(tableLegs->item(kept->second, LegTradeNo), QAbstractItemView::PositionAtTop);
 }
 
 bool PanelDeskHedge::StartMonitoring()

@@ -59,7 +59,9 @@ public:
     // The book tables' row of a book, in the left or the right table; -1 when not shown.
     int BookRow(int32_t book, ITableWidget** table = nullptr) const;
 
-    void ShowBookLines(int32_t book);
+    // keepLine: the underlying whose legs stay shown when the book still has
+    // its line; otherwise the first line's legs show.
+    void ShowBookLines(int32_t book, INSTRUMENT keepLine = 0);
     void ShowLegs(int underlierRow);
     // Takes today's close into the monitored lines once it is known and says
     // which figures the panel shows; every kCloseWatchMs (CloseWatch()).
@@ -122,6 +124,7 @@ private:
 
     int32_t currentBook = 0;
     std::unordered_map<std::string, int> tradeRows;
+    INSTRUMENT legsLine = 0;  // the underlying of the line whose legs show; 0 none
     // The timed flat looks at the desk's clock every kAutoFlatPollMs, so a
     // set day or a moved clock reaches it as it reaches the close.
     static constexpr int kAutoFlatPollMs = 500;

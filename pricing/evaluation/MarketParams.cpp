@@ -11,8 +11,9 @@
 MarketParamValues FetchMarketParams(const TradeEval_OTC& record, const std::string& source, int date,
                                     double spot)
 {
-    // A term past the desk calendar has no tenor: it keeps its stored inputs.
-    if (record.termPastCalendar)
+    // Held unvalued (a term past the desk calendar, terms the pricing refuses): it
+    // keeps its stored inputs.
+    if (record.HeldUnvalued())
         return {std::nan(""), std::nan(""), std::nan("")};
     const QString curveSource = QString::fromStdString(source);
     const QString code = QString::fromLatin1(GetSecuCode(record.underlying));

@@ -70,20 +70,20 @@ bool ApplyFixing(TradeEval_OTC& record, const TodaysFixing::Fixing& fixing)
     return newKnockIn;
 }
 
-// Posts once a run for each trade (by number and end) that its term runs past the
-// desk calendar, in the system messages every risk window's user reads.
-void TellTermPastCalendar(const Trade_OTC& trade)
+// Posts once a run for each trade (by number and reason) held unvalued, why (its
+// term runs past the desk calendar, or 组合定价 refuses its terms), in the system
+// messages every risk window's user reads.
+void TellNotValued(const Trade_OTC& trade, const QString& why)
 {
     static std::mutex mutex;
-    static auto* told = new std::set<std::pair<std::string, int>>;  // for the run
+    static auto* told = new std::set<std::pair<std::string, std::string>>;  // for the run
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!told->emplace(trade.tradeNo, trade.endDate).second)
+        if (!told->emplace(trade.tradeNo, why.toStdString()).second)
             return;
     }
-    const QString text = QStringLiteral("成交%1：%2，未估值")
-                             .arg(QString::fromStdString(trade.tradeNo), TermPastCalendarText(trade.endDate));
-    LOG_ERROR("Trade:%s ends %d past the calendar: not valued", trade.tradeNo.c_str(), trade.endDate);
+    const QString text = QStringLiteral("成交%1：%2，未估值").arg(QString::fromStdString(trade.tradeNo), why);
+    LOG_ERROR("Trade:%s not valued: %s", trade.tradeNo.c_str(), why.toUtf8().constData());
     SysInfo info(SIS_Risk, 7, ToLocal8(text).constData());
     info.Level = SIL_Error;
     SysInfo::PostForDesk(info);
@@ -117,7 +117,12 @@ TradeEval_OTC* PDE_Manager::AddTrade(const Trade_OTC& trade)
     // guessed year, and the desk is told. It stays in the book, counted among the
     // trades not valued, as any other the book could not value.
     if (CalendarEndBefore(trade.endDate) != 0) {
-        TellTermPastCalendar(trade);
+        TellNotValued(trade, TermPastCalendarText(trade.endDate));
+        return HoldUnvalued(trade);
+    }
+    // Terms 组合定价 refuses to price are not valued here either, and said so.
+    if (!trade.termsFault.empty()) {
+        TellNotValued(trade, QString::fromStdString(trade.termsFault));
         return HoldUnvalued(trade);
     }
     const Calendar* calendar = GetCalendar();
@@ -174,7 +179,7 @@ TradeEval_OTC* PDE_Manager::HoldUnvalued(const Trade_OTC& trade)
         return nullptr;
     }
     auto* record = new TradeEval_OTC(trade);
-    record->termPastCalendar = true;
+    record->termPastCalendar = trade.termsFault.empty();
     // No open day to count and no build (StartEvaluation skips it); no close waits
     // for it either, so the day's close is not held back by it.
     record->daysLeft = -1;
@@ -471,7 +476,7 @@ void PDE_Manager::RunQueuedSolves()
             std::lock_guard<std::mutex> lock(mapMutex);
             for (std::string& tradeNo : batch) {
                 const auto it = trades.find(tradeNo);
-                if (it == trades.end() || it->second->termPastCalendar)
+                if (it == trades.end() || it->second->HeldUnvalued())
                     failed.push_back(std::move(tradeNo));
                 else if (calculators.count(tradeNo))
                     solved.push_back(std::move(tradeNo));
@@ -591,7 +596,7 @@ void PDE_Manager::EvaluateTrade(std::string tradeNo)
     {
         std::lock_guard<std::mutex> lock(mapMutex);
         const auto it = trades.find(tradeNo);
-        if (it == trades.end() || it->second->termPastCalendar)
+        if (it == trades.end() || it->second->HeldUnvalued())
             return;
         record = it->second;
         inputs = CopyInputs(*record);
@@ -671,7 +676,7 @@ bool PDE_Manager::ReadTrade(TradeEval_OTC& record, double spot, PricingResult& r
     double years;
     bool knockedIn;
     // Its open days unknown, it has no life to read at.
-    if (record.termPastCalendar)
+    if (record.HeldUnvalued())
         return false;
     {
         std::lock_guard<std::mutex> lock(mapMutex);

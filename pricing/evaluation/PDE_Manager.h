@@ -45,6 +45,9 @@ struct TradeEval_OTC : public Trade_OTC
     // held and counted among the book's trades but never valued (no days left, no
     // close to wait for, risk NaN).
     bool termPastCalendar = false;
+    // Held and counted but never valued: its term runs past the calendar, or
+    // its terms are ones the pricing refuses (termsFault).
+    bool HeldUnvalued() const { return termPastCalendar || !termsFault.empty(); }
 };
 
 // Keeps the OTC trades of a desk or book ready for fast revaluation: one record

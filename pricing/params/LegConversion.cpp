@@ -1,4 +1,5 @@
 #include "pricing/params/LegConversion.h"
+#include "pricing/params/KnockOutSchedule.h"
 
 #include "app/Facade.h"
 #include "app/records/SysInfo.h"
@@ -197,6 +198,7 @@ void StoredLegToTrade(const OptionStructure& leg, Trade_OTC& trade)
     if (IsPercentLeg(leg) && !SwitchPriceMode(inPrices, QStringLiteral("数值")))
         inPrices = leg;
     StructureToTrade(inPrices, trade);
+    trade.termsFault = LegScheduleFault(leg).toStdString();
 }
 
 double TradeYearDays(int32_t startDate, int32_t endDate)

@@ -21,7 +21,8 @@ void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade);
 void StructureToTrade(const OptionStructure& leg, Trade_OTC& trade, double daysPerYear);
 // A stored leg as the books value it: a 百分比 leg's levels read as prices of
 // its 期初价格 and its premium as an amount (as 组合定价 prices it), then
-// StructureToTrade. A leg whose levels cannot be read so stays as stored.
+// StructureToTrade. A leg whose levels cannot be read so stays as stored. A
+// leg 组合定价 would refuse to price says why in the trade's termsFault.
 void StoredLegToTrade(const OptionStructure& leg, Trade_OTC& trade);
 
 // A trade's year: the open days of the application calendar over its term

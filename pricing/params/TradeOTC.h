@@ -27,6 +27,10 @@ struct Trade_OTC
     double daysPerYear = 252;    // its year (TradeYearDays): open days a year of its times
     ParamValues values;
     ParamSeries series;
+    // Why 组合定价 would refuse to price the stored leg (KnockOutSchedule's
+    // words, UTF-8); empty when it prices it. The books hold such a trade
+    // unvalued and say this.
+    std::string termsFault;
 
     // What the stored closes before the valuation day decided: the close that knocked
     // the trade out (then it is worth that observation's payment, in the units of its

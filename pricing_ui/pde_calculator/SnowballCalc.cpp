@@ -6,6 +6,7 @@
 #include "foundation/NumberFormat.h"
 #include "foundation/TenorSchedule.h"
 #include "foundation/TextHelpers.h"
+#include "pricing/params/KnockOutSchedule.h"
 #include "pricing/params/MarketInputs.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/pde/FactoryGrid.h"
@@ -50,31 +51,8 @@ bool CheckObservationSchedule(const SnowballForm& form, QString& message)
         message = QStringLiteral("无到期日");
         return false;
     }
-    const QString dates = form.observationDates.trimmed();
-    if (dates.isEmpty() || dates == QLatin1String("-")) {
-        message = QStringLiteral("无敲出观察日");
-        return false;
-    }
-    const QStringList parts = dates.split(QLatin1Char('_'), Qt::SkipEmptyParts);
-    if (parts.isEmpty()) {
-        message = QStringLiteral("敲出观察日数量小于1");
-        return false;
-    }
-    if (parts.first().toInt() <= form.startDate) {
-        message = QStringLiteral("首次敲出观察日小于起始日");
-        return false;
-    }
-    if (parts.last().toInt() != form.endDate) {
-        message = QStringLiteral("最后敲出观察日与到期日不符");
-        return false;
-    }
-    for (int i = 1; i < parts.size(); ++i) {
-        if (parts[i].toInt() < parts[i - 1].toInt()) {
-            message = QStringLiteral("敲出观察日未按顺序递增");
-            return false;
-        }
-    }
-    return true;
+    message = KnockOutScheduleFault(form.startDate, form.endDate, form.observationDates);
+    return message.isEmpty();
 }
 
 QStringList MarketInputFaults(const SnowballForm& form, bool withVolatility)

@@ -2,6 +2,7 @@
 
 #include "foundation/LocalCodec.h"
 #include "foundation/NumberFormat.h"
+#include "pricing/params/KnockOutSchedule.h"
 #include "pricing/params/LegConversion.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/params/TradeOTC.h"
@@ -162,36 +163,11 @@ bool CheckBarrierOrder(const OptionStructure& leg, QString& error)
 
 bool CheckKnockOutDates(const OptionStructure& leg, QString& error)
 {
-    const QString structure = Value(leg, QStringLiteral("结构"));
-    if (structure != QStringLiteral("雪球") && structure != QStringLiteral("凤凰") &&
-        structure != QStringLiteral("自动赎回"))
+    const QString fault = LegScheduleFault(leg);
+    if (fault.isEmpty())
         return true;
-    // A new leg holds the catalogue's placeholder "-" until dates are set.
-    const QString set = Value(leg, QStringLiteral("敲出观察日")).trimmed();
-    if (!Has(leg, QStringLiteral("敲出观察日")) || set.isEmpty() || set == QLatin1String("-")) {
-        error = QStringLiteral("无敲出观察日");
-        return false;
-    }
-    const QStringList dates = Value(leg, QStringLiteral("敲出观察日")).split(QLatin1Char('_'), Qt::SkipEmptyParts);
-    if (dates.isEmpty()) {
-        error = QStringLiteral("敲出观察日数量小于1");
-        return false;
-    }
-    if (dates.front().toInt() <= Value(leg, QStringLiteral("起始日")).toInt()) {
-        error = QStringLiteral("首次敲出观察日小于起始日");
-        return false;
-    }
-    if (dates.back().toInt() != Value(leg, QStringLiteral("到期日")).toInt()) {
-        error = QStringLiteral("最后敲出观察日与到期日不符");
-        return false;
-    }
-    for (int i = 1; i < dates.size(); ++i) {
-        if (dates[i].toInt() < dates[i - 1].toInt()) {
-            error = QStringLiteral("敲出观察日未按顺序递增");
-            return false;
-        }
-    }
-    return true;
+    error = fault;
+    return false;
 }
 
 bool CheckKnockOutCounts(const Trade_OTC& trade, QString& error)

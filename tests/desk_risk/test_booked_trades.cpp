@@ -12,8 +12,10 @@
 #include "desk_risk/PanelDeskHedge.h"
 #include "desk_risk/PanelRiskMonitor.h"
 #include "stores/PrevDayQuoteStore.h"
+#include "foundation/LocalCodec.h"
 #include "stores/SysInfoLog.h"
 #include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/ButtonStartStop.h"
 #include "ui/widgets/RTableWidget.h"
 
 #include "support/ScriptedDialogs.h"
@@ -180,6 +182,139 @@ TEST_P(BookedTrades, ReachTheRunningWindowsAtTheirNextRevaluation)
     EXPECT_EQ(own.TradeCount(), 3u);
     ASSERT_EQ(hedge->BookRow(10001, &ownBooks), ownRow);
     EXPECT_EQ(Cell(ownBooks, ownRow, 5), QStringLiteral("2"));
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// The leg pane of 105 stays on the line the user chose while the lists are
+// built again (a close-out, a new price, a trade booked elsewhere), and on
+// the trade changed.
+TEST_P(BookedTrades, TheLegPaneStaysOnTheChosenLine)
+{
+    HEDGE_BOOKS_DB(db);
+    // H4: H1's terms on 000001.SZ, a second line of the desk's book 10001.
+    for (const char* sql :
+         {"insert into option_structure_tier (TradeID, ParamName, ParamValue) select 'H4', ParamName, ParamValue "
+          "from option_structure_tier where TradeID='H1' and ParamName<>'标的物'",
+          "insert into option_structure_tier values ('H4', '标的物', '000001.SZ')",
+          "insert into transaction_info (TradeID, BookID, Direction, OperationType) values ('H4', '10001', '买', "
+          "'SELF')"})
+        ASSERT_TRUE(db.Exec(QString::fromUtf8(sql))) << sql;
+    ASSERT_NO_FATAL_FAILURE(
+        hedgetest::LoadPreviousCloses(quotes, {{"600000.SH", 9.8}, {"000001.SZ", 9.8}}));
+    desk.ticks->Update(hedgetest::MakeTick(kStock, 10, 9.8));
+    HedgeManager_OTC own("src", 0);
+    HedgeManager_OTC clients("src", 1);
+    InstallManagers(own, clients);
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(105);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    ASSERT_NE(hedge, nullptr);
+    hedge->ShowBookLines(10001);
+    ITableWidget* lines = hedge->Underliers();
+    ASSERT_EQ(lines->rowCount(), 2);
+    // The user chooses the line that is not shown first.
+    const int chosen = 1;
+    const QString chosenTrade = Cell(lines, chosen, 4) == QStringLiteral("000001.SZ") ? QStringLiteral("H4")
+                                                                                      : QStringLiteral("H1");
+    emit lines->cellDoubleClicked(chosen, 4);
+    ASSERT_EQ(Column(hedge->Legs(), 1), QStringList{chosenTrade});
+
+    const auto nextWatch = [hedge] {
+        ASSERT_TRUE(hedge->TradeWatch()->isActive());
+        QMetaObject::invokeMethod(hedge->TradeWatch(), "timeout", Qt::DirectConnection);
+    };
+    struct Step
+    {
+        const char* name;
+        std::vector<QString> sql;
+        QStringList legs;  // of the leg pane after the watch
+    };
+    const QString otherTrade = chosenTrade == QStringLiteral("H4") ? QStringLiteral("H1") : QStringLiteral("H4");
+    const Step steps[] = {
+        {"a part of the chosen trade closed out",
+         {QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, "
+                         "TerminationNotionalAmt) values ('%1', 'TS1', '20240306', 100000)")
+              .arg(chosenTrade)},
+         {chosenTrade}},
+        {"a trade booked on the other line",
+         {QStringLiteral("insert into option_structure_tier (TradeID, ParamName, ParamValue) select 'H5', "
+                         "ParamName, ParamValue from option_structure_tier where TradeID='%1'")
+              .arg(otherTrade),
+          QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, OperationType) values ('H5', "
+                         "'10001', '买', 'SELF')")},
+         {chosenTrade}},
+        // The line keeps its holdings and the day's fills: it stays, without legs.
+        {"the chosen trade closed out in full",
+         {QStringLiteral("insert into termination_info (TradeID, SettlementID, TerminationDate, "
+                         "TerminationNotionalAmt) values ('%1', 'TS2', '20240306', 900000)")
+              .arg(chosenTrade)},
+         {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const QString& sql : step.sql)
+            ASSERT_TRUE(db.Exec(sql)) << sql.toStdString();
+        nextWatch();
+        QStringList shown = Column(hedge->Legs(), 1);
+        shown.sort();
+        EXPECT_EQ(shown, step.legs);
+    }
+    EXPECT_EQ(dialogs.Pending(), 0);
+}
+
+// A stored snowball whose last knock-out observation is not its maturity is
+// one 组合定价 and the calculator refuse to price ("最后敲出观察日与到期日不
+// 符"): 105 holds it unvalued as 组合定价 would, its leg row says why and the
+// desk is told once, where it valued it without a word.
+TEST_P(BookedTrades, ATradeThePricingRefusesSaysWhy)
+{
+    HEDGE_BOOKS_DB(db);
+    // One number per backend: the desk is told of a trade once a run.
+    const QString number = QStringLiteral("S9%1").arg(static_cast<int>(GetParam()));
+    const char* legs[][2] = {{"交易", "买"},           {"名义本金", "1000000"}, {"期初价格", "10"},
+                             {"起始日", "20240102"},   {"到期日", "20240906"},  {"结构", "雪球"},
+                             {"标的物", "600000.SH"},  {"敲出障碍价", "10.3"},  {"敲入障碍价", "7.5"},
+                             {"敲出票息", "0.15"},     {"波动率", "0.2"},       {"无风险利率", "0.03"},
+                             {"分红率", "0"},          {"价格模式", "数值"},
+                             {"敲出观察日", "20240402_20240603_20240805"}};
+    for (const auto& leg : legs)
+        ASSERT_TRUE(db.Exec(QStringLiteral("insert into option_structure_tier values ('%1', '%2', '%3')")
+                                .arg(number, QString::fromUtf8(leg[0]), QString::fromUtf8(leg[1]))));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into transaction_info (TradeID, BookID, Direction, OperationType) "
+                                       "values ('%1', '10001', '买', 'SELF')")
+                            .arg(number)));
+    ASSERT_NO_FATAL_FAILURE(hedgetest::LoadPreviousCloses(quotes, {{"600000.SH", 9.8}}));
+    desk.ticks->Update(hedgetest::MakeTick(kStock, 10, 9.8));
+    const size_t before = SysInfoLog::Count();
+    HedgeManager_OTC own("src", 0);
+    HedgeManager_OTC clients("src", 1);
+    InstallManagers(own, clients);
+    RegisterDeskRiskPanels();
+    ScriptedDialogs dialogs;
+    OpenPanel(105);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    ASSERT_NE(hedge, nullptr);
+    hedge->MonitorButton()->click();
+    Deliver(hedgetest::MakeTick(kStock, 10, 9.8), 3);
+    hedge->ShowBookLines(10001);
+    QTableWidget* legTable = hedge->Legs();
+    const int row = Column(legTable, 1).indexOf(number);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell(legTable, row, 24), QStringLiteral("最后敲出观察日与到期日不符"));
+    EXPECT_EQ(Cell(legTable, row, 8), QStringLiteral("-"));
+    AccountInstrumentHedge line;
+    ASSERT_TRUE(own.CopyLine(10001, kStock, line));
+    EXPECT_EQ(line.UnvaluedTrades, 1);
+    QStringList told;
+    size_t index = 0;
+    SysInfoLog::ForEach([&](const SysInfo& info) {
+        const QString text = FromLocal8(info.Text);
+        if (index++ >= before && text.startsWith(QStringLiteral("成交") + number))
+            told << text;
+    });
+    EXPECT_EQ(told, QStringList{QStringLiteral("成交%1：最后敲出观察日与到期日不符，未估值").arg(number)});
+    hedge->MonitorButton()->click();
     EXPECT_EQ(dialogs.Pending(), 0);
 }
 

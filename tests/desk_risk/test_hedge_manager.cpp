@@ -17,6 +17,7 @@
 #include "desk_risk/PanelFlatOption.h"
 #include "trading/TradingCombos.h"
 #include "desk_risk/HedgeOrders.h"
+#include "desk_risk/HedgeReview.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
@@ -284,6 +285,52 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"star_buy_sized_to_200", -15000, false, 1, 100, 100, kStarStock, 150, 200, Side_Buy},
         SizeCase{"star_buy_of_100_none", -10000, false, 1, 100, 100, kStarStock, 100, 0, Side_Buy},
         SizeCase{"star_buy_by_the_share", -23700, false, 1, 100, 100, kStarStock, 237, 237, Side_Buy}));
+
+// A 科创板 line's cap on what it sends (no share its next look would take
+// back) is counted in what the exchange takes: 200 shares at least, then by
+// the share. 200 goes where it leaves less exposure than it finds (a share at
+// 100: from 150 shares short it leaves 50 long), none where it leaves as much
+// or more (from 100 short, 100 long).
+struct StarCapCase
+{
+    const char* name;
+    double exposure;
+    int32_t planned;  // signed, as PlanHedgeQuantity gives it
+};
+void PrintTo(const StarCapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StarLineCap : public ::testing::TestWithParam<StarCapCase>
+{
+protected:
+    TradingTest::Securities securities;
+};
+
+TEST_P(StarLineCap, TheLeastOrderGoesWhereItLeavesLess)
+{
+    const StarCapCase& c = GetParam();
+    HedgeOrderInput in;
+    in.Exposure = c.exposure;
+    in.Underlying = kStarStock;
+    in.OrderTick = MakeTick(kStarStock, 100, 100);
+    in.HasTick = true;
+    AccountInstrumentHedge line;
+    line.Exposure = c.exposure;
+    in.Most = HedgeReview::MostUnits(line, 0.0, ExposurePerUnit(in), c.exposure < 0, HedgeLotUnits(in));
+    EXPECT_EQ(PlanHedgeQuantity(in, 100), c.planned) << "exposure " << c.exposure << ", most " << in.Most;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StarLineCap,
+    ::testing::Values(StarCapCase{"short_150_buys_200", -15000, 200},
+                      StarCapCase{"short_105_buys_200", -10500, 200},
+                      StarCapCase{"short_100_buys_none", -10000, 0},
+                      StarCapCase{"short_237_buys_by_the_share", -23700, 237},
+                      StarCapCase{"long_150_sells_200", 15000, -200},
+                      StarCapCase{"long_90_sells_none", 9000, 0}),
+    [](const ::testing::TestParamInfo<StarCapCase>& info) { return std::string(info.param.name); });
 
 // A futures hedge goes at a price on its product's step, rounded toward the
 // side that still meets the quote: a buy up, a sell down. IF steps by 0.2:

@@ -117,8 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
         WorkingCase{"a_buy_below_the_band_works_on", -20, true, true, {}},
         // Automatic hedging off, the exposure or the price unknown: nothing is cancelled.
         WorkingCase{"not_hedging_automatically", -20, false, false, {}},
+        // The line's valuation gone: nothing shows that a fill leaves more, what works is kept.
         WorkingCase{"exposure_unknown", kNaN, false, true, {}},
-        WorkingCase{"price_unknown", -20, false, true, {}, kNaN}),
+        // No price: the size of a fill is unknown, its direction is not. Sells
+        // on a short line leave it shorter whatever the price (before: kept).
+        WorkingCase{"price_unknown_sells_on_a_short", -20, false, true, {1, 2}, kNaN},
+        WorkingCase{"price_unknown_buy_on_a_long", 20, true, true, {3}, kNaN},
+        WorkingCase{"price_unknown_buy_on_a_long_inside_the_band", 5, true, true, {3}, kNaN},
+        WorkingCase{"price_unknown_sells_inside_the_band", 5, false, true, {}, kNaN},
+        // Against the exposure a fill may or may not carry it past zero: kept.
+        WorkingCase{"price_unknown_buy_on_a_short", -20, true, true, {}, kNaN},
+        WorkingCase{"price_unknown_sells_on_a_long", 20, false, true, {}, kNaN}),
     [](const ::testing::TestParamInfo<WorkingCase>& info) { return std::string(info.param.name); });
 
 struct GateCase
@@ -498,7 +507,7 @@ struct MostCase
     double perUnit;
     bool buy;
     int32_t most;
-    int32_t lot = 1;
+    OrderLot lot = OrderLot{0, 1};
 };
 
 TEST(HedgeReviewRules, NoLotTheNextLookWouldTakeBack)
@@ -526,9 +535,16 @@ TEST(HedgeReviewRules, NoLotTheNextLookWouldTakeBack)
         {"half_a_lot_away", 5.25, 2, 0, 105000, false, 0},
         // A stock bought in lots of 100 at 100 a share: -6,000 is 60
         // shares; a lot lands at +4,000, less: up to 109 shares (one lot).
-        {"a_stock_lot_past_zero", -0.6, 3, 0, 100, true, 109, 100},
+        {"a_stock_lot_past_zero", -0.6, 3, 0, 100, true, 109, {100, 100}},
         // -4,000: a lot would land at +6,000: under a lot (89 shares).
-        {"a_stock_lot_that_leaves_more", -0.4, 3, 0, 100, true, 89, 100},
+        {"a_stock_lot_that_leaves_more", -0.4, 3, 0, 100, true, 89, {100, 100}},
+        // A 科创板 stock at 100 a share, 200 at least, then by the share: from
+        // -15,000 the least lands at +5,000, less (before: nothing, the cap
+        // of 150 under what the exchange takes); from -10,000 at +10,000, as
+        // much: none; from -23,700 by the share.
+        {"a_star_least_past_zero", -1.5, 3, 0, 100, true, 200, {200, 1}},
+        {"a_star_least_that_leaves_as_much", -1, 3, 0, 100, true, 0, {200, 1}},
+        {"a_star_sell_by_the_share", 2.37, 3, 0, 100, false, 237, {200, 1}},
         // Without a price nothing is known.
         {"no_price", -20, 10, 0, kNaN, true, -1},
         {"coming_unknown", -20, 10, kNaN, 10000, true, -1},
