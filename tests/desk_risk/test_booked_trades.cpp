@@ -60,6 +60,15 @@ protected:
         QMetaObject::invokeMethod(monitor->TradeWatch(), "timeout", Qt::DirectConnection);
     }
 
+    // 105 on the managers, both installed as at trading start.
+    PanelDeskHedge* OpenDeskHedge(HedgeManager_OTC& own, HedgeManager_OTC& clients)
+    {
+        InstallManagers(own, clients);
+        RegisterDeskRiskPanels();
+        OpenPanel(105);
+        return qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    }
+
     std::unique_ptr<PrevDayQuoteStore> quotes;
 };
 
@@ -204,11 +213,8 @@ TEST_P(BookedTrades, TheLegPaneStaysOnTheChosenLine)
     desk.ticks->Update(hedgetest::MakeTick(kStock, 10, 9.8));
     HedgeManager_OTC own("src", 0);
     HedgeManager_OTC clients("src", 1);
-    InstallManagers(own, clients);
-    RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    PanelDeskHedge* hedge = OpenDeskHedge(own, clients);
     ASSERT_NE(hedge, nullptr);
     hedge->ShowBookLines(10001);
     ITableWidget* lines = hedge->Underliers();
@@ -289,11 +295,8 @@ TEST_P(BookedTrades, ATradeThePricingRefusesSaysWhy)
     const size_t before = SysInfoLog::Count();
     HedgeManager_OTC own("src", 0);
     HedgeManager_OTC clients("src", 1);
-    InstallManagers(own, clients);
-    RegisterDeskRiskPanels();
     ScriptedDialogs dialogs;
-    OpenPanel(105);
-    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    PanelDeskHedge* hedge = OpenDeskHedge(own, clients);
     ASSERT_NE(hedge, nullptr);
     hedge->MonitorButton()->click();
     Deliver(hedgetest::MakeTick(kStock, 10, 9.8), 3);
