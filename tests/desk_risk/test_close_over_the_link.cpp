@@ -11,6 +11,7 @@
 #include "desk_risk/DeskRiskPanels.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
+#include "desk_risk/PanelDeskHedge.h"
 #include "desk_risk/PanelEvaluation.h"
 #include "desk_risk/TodaysCloseWatch.h"
 #include "desk_risk/ValuationBooks.h"
@@ -31,10 +32,17 @@
 #include "tools/desk_server/DeskDemoMarket.h"
 #include "tools/desk_server/DeskFeed.h"
 #include "ui/mainwindow/PanelRegistry.h"
+#include "ui/widgets/ButtonStartStop.h"
+#include "ui/widgets/RTableWidget.h"
+
+#include "support/ScriptedDialogs.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -101,7 +109,7 @@ protected:
     // The program started on a database of its own at `ms` of the day: the
     // start's synchronisation of the market tables, the demo user's login and
     // what follows it, the trading start with both hedge managers.
-    void StartDesk(int32_t ms)
+    void StartDesk(int32_t ms, bool monitor = true)
     {
         clock = std::make_unique<SetClock>(day, ms);
         DropWaitingDayRecordsForTests();
@@ -130,6 +138,8 @@ protected:
         ASSERT_NE(own, nullptr);
         ASSERT_NE(clients, nullptr);
         ASSERT_NE(own->FindTrade("DH003"), nullptr);
+        if (!monitor)
+            return;
         // 105 and 107 monitoring: the lines' ticks are subscribed at the server.
         DeskHedge::StartMonitoring(*own);
         DeskHedge::StartMonitoring(*clients);
@@ -366,4 +376,146 @@ TEST_F(CloseOverTheLink, ADeskStartedAfterTheCloseValuesAsTheDeskLeftRunningAcro
             linefigures::ExpectSame(w.left.at(entry.first), entry.second);
         }
     }
+}
+
+namespace {
+
+QPushButton* ButtonNamed(QWidget* window, const QString& text)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// The column of a table by its header, -1 when it has none.
+int Column(QTableWidget* table, const QString& header)
+{
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (const QTableWidgetItem* item = table->horizontalHeaderItem(c))
+            if (item->text() == header)
+                return c;
+    return -1;
+}
+
+// The row of a table whose column `column` reads `text`, -1 when none does.
+int RowOf(QTableWidget* table, int column, const QString& text)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (const QTableWidgetItem* item = table->item(r, column))
+            if (item->text() == text)
+                return r;
+    return -1;
+}
+
+} // namespace
+
+// A desk started at 22:48, long after the server stored the day's closes and
+// its feed stopped: the user opens 134 and then 105, presses "计算风险指标" and
+// "开始监控" in each, and nothing comes over the link but the answers to the
+// subscriptions (no tick is fed by hand). 134 shows the server's stored closes
+// as 最新价 at its refresh; every line of 105 stands at them with every
+// trade valued.
+TEST_F(CloseOverTheLink, ADeskStartedLateAfterTheCloseShowsEveryLineAtTheStoredClose)
+{
+    // The server's day runs to its close with nobody connected.
+    for (int s = 58; s <= 59; ++s)
+        Second(Ms(14, 59, s));
+    Second(Ms(15, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(StartDesk(Ms(22, 48, 0), false));
+    std::map<INSTRUMENT, double> closes;
+    for (const char* code : {"000300.SH", "600000.SH"}) {
+        const QString stored = ServerClose(desk, QString::fromLatin1(code), day);
+        ASSERT_FALSE(stored.isEmpty()) << code;
+        closes[GetInstrumentId(code)] = stored.toDouble();
+    }
+    ScriptedDialogs dialogs;
+
+    // 134 first, from the main page: its monitor's subscriptions are the
+    // only ones; once their answers are in, its refresh shows the closes.
+    OpenPanel(134);
+    auto* valuation = qobject_cast<PanelEvaluation*>(GetPanel(134));
+    ASSERT_NE(valuation, nullptr);
+    QPushButton* calcAll = ButtonNamed(valuation, QStringLiteral("计算风险指标"));
+    ASSERT_NE(calcAll, nullptr);
+    calcAll->click();
+    valuation->Books().WaitForEvaluation();
+    ButtonStartStop* monitorButton = nullptr;
+    for (ButtonStartStop* button : valuation->findChildren<ButtonStartStop*>())
+        monitorButton = button;
+    ASSERT_NE(monitorButton, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return valuation->Books().BothEvaluated(); }));
+    PumpUntil([] { return false; }, 200);
+    monitorButton->click();
+    ASSERT_TRUE(monitorButton->IsRunning());
+    const auto shown = [&] {
+        for (QTableWidget* table : valuation->findChildren<QTableWidget*>()) {
+            const int code = Column(table, QStringLiteral("标的代码"));
+            const int price = Column(table, QStringLiteral("最新价"));
+            if (code < 0 || price < 0 || table->rowCount() == 0)
+                continue;
+            for (const auto& close : closes) {
+                const int row = RowOf(table, code, QString::fromLatin1(GetSecuCode2(close.first)));
+                if (row < 0 || !table->item(row, price) ||
+                    table->item(row, price)->text().remove(QLatin1Char(',')).toDouble() != close.second)
+                    return false;
+            }
+            return true;
+        }
+        return false;
+    };
+    const auto answered = [&] {
+        for (const auto& close : closes) {
+            Tick tick;
+            if (!TickStore::Instance()->Get(close.first, tick) || tick.Last != close.second)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(answered)) << "the server's ticks at its stored closes";
+    valuation->on_pushButton_calc_and_refresh_clicked();
+    EXPECT_TRUE(shown()) << "134's 最新价";
+
+    // 105, as the user works it.
+    OpenPanel(105);
+    auto* hedge = qobject_cast<PanelDeskHedge*>(GetPanel(105));
+    ASSERT_NE(hedge, nullptr);
+    QPushButton* calc = ButtonNamed(hedge, QStringLiteral("计算风险指标"));
+    ASSERT_NE(calc, nullptr);
+    dialogs.Button(QMessageBox::Ok);  // "风险矩阵计算完毕"
+    calc->click();
+    own->WaitForEvaluation();
+    PumpUntil([] { return false; }, 200);
+    hedge->MonitorButton()->click();
+    ASSERT_TRUE(hedge->MonitorButton()->IsRunning());
+    // Only the subscriptions' answers come: nothing is fed by hand.
+    const auto ownLinesValued = [&] {
+        std::vector<AccountInstrumentHedge*> lines;
+        own->ListLines(lines);
+        std::lock_guard<std::mutex> guard(own->Lock());
+        for (const AccountInstrumentHedge* line : lines)
+            if (!closes.count(line->Underlying) || line->ValuedLast != closes.at(line->Underlying))
+                return false;
+        return !lines.empty();
+    };
+    EXPECT_TRUE(PumpUntil(ownLinesValued)) << "105's lines at the stored closes";
+    own->WaitForQueuedSolves();
+    PumpUntil([] { return false; }, 200);
+    for (const auto& trade : TradesOf(*own)) {
+        SCOPED_TRACE(trade.first);
+        EXPECT_TRUE(std::isfinite(trade.second.value));
+        EXPECT_TRUE(std::isfinite(trade.second.delta));
+    }
+    std::vector<AccountInstrumentHedge*> lines;
+    own->ListLines(lines);
+    ASSERT_FALSE(lines.empty());
+    hedge->ShowBookLines(lines.front()->Account);
+    QTableWidget* underliers = hedge->Underliers();
+    const int last = Column(underliers, QStringLiteral("最新价"));
+    ASSERT_GE(last, 0);
+    ASSERT_GT(underliers->rowCount(), 0);
+    for (int r = 0; r < underliers->rowCount(); ++r)
+        EXPECT_NE(underliers->item(r, last) ? underliers->item(r, last)->text() : QString(), QStringLiteral("-"))
+            << "105's 最新价, row " << r;
+
 }
