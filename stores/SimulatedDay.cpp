@@ -235,11 +235,6 @@ struct TakenUp
 namespace {
 
 std::atomic<bool> owedRetryQueued{false};
-// Turns between their copy of the lines and putting it in place: an order, a
-// cancel or a fill made meanwhile on another thread would change lines the
-// copy then replaces.
-std::atomic<int> turnsRunning{0};
-
 // The day whose take-up was last said to fail for want of a read.
 std::atomic<int32_t> notReadSaid{0};
 
@@ -558,12 +553,6 @@ TakenUpDayStore SaveCopyAlone(AccountManager& copy, const std::vector<int32_t>& 
     return stored;
 }
 
-std::shared_ptr<void> HoldTurn()
-{
-    ++turnsRunning;
-    return std::shared_ptr<void>(nullptr, [](void*) { --turnsRunning; });
-}
-
 // Says a working order that ended with its trading day, with what it released.
 void SayExpiredOrder(const Order& order, int32_t day, double releasedFunds, int32_t releasedQuantity)
 {
@@ -618,14 +607,14 @@ ComputedTurn ComputeTurn(AccountManager& accounts, const std::map<int32_t, Accou
                          bool start)
 {
     ComputedTurn turn;
-    ++turnsRunning;
-    turn.running = std::shared_ptr<void>(nullptr, [](void*) { --turnsRunning; });
+    turn.running = HoldTurn();
     turn.lines = AccountManager::ScratchOf(accounts);
     for (const auto& item : reads) {
         const AccountLinesRead read = LinesReadOf(item.first, item.second, FillsOf(item.first, unstored), today);
         accounts.CopyAccountInto(item.first, *turn.lines);
         turn.accounts.emplace_back(item.first, TurnAccountLines(*turn.lines, read, prices, start));
     }
+    TurnCopied();
     return turn;
 }
 
@@ -1157,11 +1146,6 @@ bool SimulatedDayOwed()
     return owedDay.load() != 0 || startOwed.load() != 0;
 }
 
-bool SimulatedTurnRunning()
-{
-    return turnsRunning.load() > 0;
-}
-
 bool SimulatedStartOwed()
 {
     return startOwed.load() != 0;
@@ -1220,7 +1204,7 @@ bool TakeUpNewTradingDay(int32_t today)
     DatabaseManager* db = OpenDatabase();
     // A turn storing meanwhile (a box's event loop within its store) would be
     // undone by it, or undo this one: the day waits for it to end.
-    if (!db || turnsRunning.load() > 0) {
+    if (!db || SimulatedTurnRunning()) {
         // Settled in memory alone, the day would never be stored settled:
         // it waits for the database.
         int32_t owed = owedDay.load();

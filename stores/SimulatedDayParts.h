@@ -135,8 +135,11 @@ std::set<int32_t> ReadTakenElsewhere(DatabaseManager& db, AccountManager& accoun
 TakenUpDayStore SaveCopyAlone(AccountManager& copy, const std::vector<int32_t>& ids,
                               const std::function<void()>& whileTakenElsewhere = {});
 // Held while a turn's copy of the lines exists: the book takes no order,
-// cancel or fill until it is put in place or dropped.
+// cancel or fill until it is put in place or dropped (TurnGate.h).
 std::shared_ptr<void> HoldTurn();
+// A turn computed on its copy, before it stores it or puts it in place (a
+// seam for tests).
+void TurnCopied();
 
 // The late settlement of the running day's accounts (only: those of them, or
 // all when null). An account another workstation settled first in part is

@@ -23,6 +23,7 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/DeskDay.h"
 #include "stores/SimulatedDay.h"
+#include "stores/TurnGate.h"
 #include "stores/SimulatedDayParts.h"
 #include "stores/StatusNames.h"
 #include "stores/StoredLines.h"
@@ -1242,10 +1243,13 @@ void MockSubmitOrder(Order& order)
         Refuse(*handlers, order, refused);
         return;
     }
+    // The check and the hold are one step against a turn's copy of the lines.
+    BookStep step;
     QString notNow = OrderRefusalWhileOwed();
     if (notNow.isEmpty())
         notNow = ClosedDateRefusal(order.Instrument, PackedDateTime::NowOnToday());
     if (!notNow.isEmpty()) {
+        step.End();
         LOG_WARN("Order %lld refused: %s", static_cast<long long>(order.OrderId), notNow.toUtf8().constData());
         Refuse(*handlers, order, notNow);
         return;
@@ -1258,6 +1262,7 @@ void MockSubmitOrder(Order& order)
     const QString reason = TakeUpUnlocked(accounts, *security, order, hold);
     if (!reason.isEmpty()) {
         book.unlock();
+        step.End();
         Refuse(*handlers, order, reason);
         return;
     }
@@ -1266,6 +1271,7 @@ void MockSubmitOrder(Order& order)
     order.Unfilled = order.Quantity;
     workingOrders[order.OrderId] = WorkingOf(order, hold.closing);
     book.unlock();
+    step.End();
     ExpireDayOrdersWithTheirDay();
     handlers->order(order);
 
@@ -1282,6 +1288,9 @@ QString MockOrderSuccess(Order& order)
     // Nothing fills while the market is closed or the day's turn is owed:
     // the order stays working, and the window says why.
     const PackedDateTime now = PackedDateTime::NowOnToday();
+    // The check, the fill on the lines and its records are one step against
+    // a turn's copy of the lines: a turn never stores the record without them.
+    BookStep step;
     const QString refused = FillRefusal(order.Instrument, now);
     if (!refused.isEmpty()) {
         LOG_WARN("Order %lld not filled: %s", static_cast<long long>(order.OrderId), refused.toUtf8().constData());
@@ -1329,6 +1338,7 @@ QString MockOrderSuccess(Order& order)
     const int32_t closed = closingLeft < 0 ? -1 : std::min(closingLeft, trade.MatchedQuantity);
     const bool stores = DatabaseOpen(GetDatabase());
     RecordDayTrade(trade, true, closed, !stores, &took);
+    step.End();
     if (stores)
         SaveLocalFundsAndPositions();
     else if (handlers->filled)
@@ -1338,6 +1348,8 @@ QString MockOrderSuccess(Order& order)
 
 bool MockCancelOrder(ORDER_ID orderId)
 {
+    // The check and the release are one step against a turn's copy of the lines.
+    BookStep step;
     // Its release would go on lines a running turn then replaces: asked again later.
     if (SimulatedTurnRunning())
         return false;
@@ -1380,6 +1392,8 @@ QString MockReplaceOrder(ORDER_ID originalId, Order& fresh)
         LOG_ERROR("MockReplaceOrder hit INVALID instrument:%lld", static_cast<long long>(fresh.Instrument));
         return QStringLiteral("无此合约信息");
     }
+    // The check and the swap of holds are one step against a turn's copy of the lines.
+    BookStep step;
     QString refused = PriceRefusal(*security, fresh);
     if (refused.isEmpty())
         refused = OrderRefusalWhileOwed();  // a replacement is a new order on the same lines
@@ -1455,6 +1469,7 @@ QString MockReplaceOrder(ORDER_ID originalId, Order& fresh)
     fresh.Unfilled = fresh.Quantity;
     workingOrders[fresh.OrderId] = WorkingOf(fresh, hold.closing);
     book.unlock();
+    step.End();
     ExpireDayOrdersWithTheirDay();
 
     const auto handlers = Handlers();
@@ -1637,6 +1652,8 @@ bool ApplyManualTrade(Trade& trade, QString* refusal)
         return false;
     };
     DeskDay::Instance().Check();  // a new day is taken up before anything acts on it
+    // The check, the fill on the lines and its records are one step against a turn's copy.
+    BookStep step;
     const QString owed = OwedDayRefusal(QStringLiteral("补充成交"));
     if (!owed.isEmpty()) {
         LOG_WARN("Manual trade %d not applied: the desk's day is owed.", trade.TradeNo);
@@ -1670,6 +1687,7 @@ bool ApplyManualTrade(Trade& trade, QString* refusal)
     ApplyFillDeltas(*handlers, fundDelta, {positionDelta}, costs, figures);
     const LineCostDelta took = TookOff(costs);
     RecordDayTrade(trade, false, -1, false, &took);
+    step.End();
     SaveLocalFundsAndPositions();
     return true;
 }

@@ -27,6 +27,7 @@
 #include "stores/SimulatedExchange.h"
 #include "stores/SysInfoLog.h"
 #include "stores/TradingHours.h"
+#include "stores/TurnGate.h"
 #include "support/FailingReads.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
@@ -39,9 +40,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +146,7 @@ struct NightFill;
 struct UnsavedFill;
 struct ClosedConnectionFill;
 struct ManualDealCase;
+enum class BesideTheTurn;
 
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
 class DailySettlement : public ::testing::TestWithParam<Backend>
@@ -244,6 +248,7 @@ protected:
     // 3,500, and leaves a buy of 1 at 3,450 working (124,200 frozen).
     void LeaveADayOrderWorking(Order& working);
     void ManualDealWhen(const ManualDealCase& row);
+    void StepBesideTheTurn(BesideTheTurn step);
 
     // Day 1 fills `bought` IF at 3,400 (stored), then `second` whose save
     // fails (its first statement refused); the counter hears of the stored
@@ -2017,6 +2022,161 @@ TEST_P(DailySettlement, AnOrderSentWhileTheTakeUpStoresItsTurnIsRefusedNotLost)
     MockSubmitOrder(after);
     EXPECT_EQ(after.Status, OS_Reported);
     EXPECT_NEAR(Futures().Available, 904000.0 - 126000.0, 0.5) << "its margin at 3,500 held";
+}
+
+namespace {
+
+// What a tick thread does to the book beside the take-up of Friday.
+enum class BesideTheTurn
+{
+    Order,   // sends a buy of 1 IF at 3,500
+    Cancel,  // cancels Friday's working buy of 1 at 3,500
+    Fill,    // fills it
+};
+
+thread_local bool onTick = false;
+
+} // namespace
+
+// Day 1 holds 1 IF bought at 3,400 and settles at 3,500; on Friday, before
+// the day is taken up, a tick thread passes the book's checks and reaches it
+// only once the take-up has computed on its copy of the lines. The turn
+// settles: 期初权益 1,030,000, 1 lot at 3,500 taking 126,000. A buy of 1 at
+// 3,500 freezes 3,500 x 300 x 12 % = 126,000. Before, the step landed on the
+// lines the copy then replaced: the order worked with nothing frozen, the
+// cancelled order's 126,000 stayed frozen, the filled lot was gone while its
+// fill was stored with the copy's one lot. Now the step either lands before
+// the copy or finds the turn running and is refused (asked again later), and
+// made again after it lands on the new lines.
+void DailySettlement::StepBesideTheTurn(BesideTheTurn step)
+{
+    ASSERT_TRUE(rates.LoadMargins(kThursday));
+    RestoreSimulatedDay();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    SetToday(kFriday);
+    Order working = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
+    if (step != BesideTheTurn::Order) {
+        MockSubmitOrder(working);
+        ASSERT_EQ(working.Status, OS_Reported);
+    }
+    ASSERT_EQ(SimulatedRunningDay(), kThursday);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool atTheBook = false;
+    bool go = false;
+    SetBookStepHookForTests([&] {
+        if (!onTick || atTheBook)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        atTheBook = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+    });
+    Order sent = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
+    bool cancelled = false;
+    QString notFilled;
+    std::thread tick([&] {
+        onTick = true;
+        Order filling = working;
+        switch (step) {
+        case BesideTheTurn::Order:
+            MockSubmitOrder(sent);
+            break;
+        case BesideTheTurn::Cancel:
+            cancelled = MockCancelOrder(working.OrderId);
+            break;
+        case BesideTheTurn::Fill:
+            notFilled = MockOrderSuccess(filling);
+            break;
+        }
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return atTheBook; });
+    }
+    bool copied = false;
+    SetTurnCopiedHookForTests([&] {
+        if (copied)
+            return;
+        copied = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            go = true;
+        }
+        changed.notify_all();
+        tick.join();
+    });
+    const bool takenUp = TakeUpNewTradingDay(kFriday);
+    SetTurnCopiedHookForTests({});
+    SetBookStepHookForTests({});
+    if (tick.joinable())
+        tick.join();
+    ASSERT_TRUE(takenUp);
+    ASSERT_TRUE(copied);
+
+    // What the book did is on the lines put in place, and a fill's record is
+    // stored with lines that hold it.
+    int workingNow = 0;
+    for (const Order& order : {sent, working}) {
+        Order held;
+        if (order.OrderId > 0 && orders.CopyOrder(order.OrderId, held) && IsWorkingStatus(held.Status))
+            ++workingNow;
+    }
+    EXPECT_NEAR(Futures().Frozen, 126000.0 * workingNow, 0.005) << "冻结 of the orders working on the book";
+    Order filled;
+    const int32_t lots = orders.CopyOrder(working.OrderId, filled) && filled.Status == OS_Filled ? 2 : 1;
+    EXPECT_EQ(AccountLines::PositionOf(accounts, kAccount, kFutures, PS_LongSpeculation).Total, lots)
+        << "the lots the book filled";
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"),
+              RowsOf("select Position - 1 from position_fut_opt where Account='10001'"));
+    const double frozenAtTheTurn = step == BesideTheTurn::Order ? 0.0 : 126000.0;
+    ExpectLongIf(accounts, {1030000.0, 1030000.0, 126000.0, 904000.0 - frozenAtTheTurn, 1, 1050000.0},
+                 "taken up beside the step");
+    EXPECT_NEAR(Futures().Frozen, frozenAtTheTurn, 0.005) << "冻结 as the book's working orders hold it";
+
+    // Made again on the new lines.
+    switch (step) {
+    case BesideTheTurn::Order:
+        EXPECT_EQ(sent.Status, OS_Invalid) << "refused while the turn held its copy";
+        sent = IfOrder(Side_Buy, OF_Open, 3500.0, 1);
+        MockSubmitOrder(sent);
+        ASSERT_EQ(sent.Status, OS_Reported);
+        ExpectLongIf(accounts, {1030000.0, 1030000.0, 126000.0, 778000.0, 1, 1050000.0}, "sent again");
+        EXPECT_NEAR(Futures().Frozen, 126000.0, 0.005);
+        break;
+    case BesideTheTurn::Cancel:
+        EXPECT_FALSE(cancelled) << "asked again later";
+        EXPECT_TRUE(MockCancelOrder(working.OrderId));
+        ExpectLongIf(accounts, {1030000.0, 1030000.0, 126000.0, 904000.0, 1, 1050000.0}, "cancelled again");
+        EXPECT_NEAR(Futures().Frozen, 0.0, 0.005);
+        break;
+    case BesideTheTurn::Fill:
+        EXPECT_TRUE(notFilled.contains(QStringLiteral("新交易日接续中"))) << notFilled.toStdString();
+        EXPECT_TRUE(MockOrderSuccess(working).isEmpty());
+        // 2 lots at 3,500: 252,000 taken, 可用 1,030,000 - 252,000.
+        ExpectLongIf(accounts, {1030000.0, 1030000.0, 252000.0, 778000.0, 2, 2100000.0}, "filled again");
+        EXPECT_NEAR(Futures().Frozen, 0.0, 0.005);
+        EXPECT_EQ(RowsOf("select Position, Margin from position_fut_opt where Account='10001'"), "2.00|252000.00");
+        EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210604"), "1.00");
+        break;
+    }
+}
+
+TEST_P(DailySettlement, AnOrderBesideTheTurnHoldsOnTheLinesPutInPlace)
+{
+    StepBesideTheTurn(BesideTheTurn::Order);
+}
+
+TEST_P(DailySettlement, ACancelBesideTheTurnReleasesOnTheLinesPutInPlace)
+{
+    StepBesideTheTurn(BesideTheTurn::Cancel);
+}
+
+TEST_P(DailySettlement, AFillBesideTheTurnIsStoredAndHeldWithItsLines)
+{
+    StepBesideTheTurn(BesideTheTurn::Fill);
 }
 
 // A save run inside the take-up's store (the mark timer, from the event loop
