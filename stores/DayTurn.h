@@ -105,6 +105,18 @@ struct AccountLinesRead
     std::map<uint8_t, FundDayFigures> dayFigures;  // the day's figures saved with them, by kind
     std::vector<TodaysPart> parts;             // today's parts saved with them
     int32_t settledDay = 0;                    // the settled day stamped with them
+    // The prices of today the desk's feed marked the account's lines at (no
+    // row keeps them): a late settlement leaves those lines at them.
+    std::map<INSTRUMENT, double> marksOfToday;
+};
+
+// What the late settlement did (see TurnAccountLines).
+struct LateSettled
+{
+    bool owed = false;     // the account holds futures contracts of earlier days
+    bool missing = false;  // a line of them has no price yet: settled in part
+    bool moved = false;    // a line of them moved to its price
+    std::set<std::pair<INSTRUMENT, uint8_t>> booked;  // the lines that booked (instrument, slot)
 };
 
 // What the turn did beside the lines, for its caller to keep and tell once
@@ -117,6 +129,7 @@ struct AccountTurnDone
     bool withParts = false;     // stored for the day with today's parts
     bool linesRepaired = false;  // stored buys the stored lines lacked went on again: the lines are to be stored
     std::vector<UnsettledLine> unsettled;  // futures lines the ended day had no price for
+    LateSettled late;  // the ended day's price met lines stored for the new day unsettled
 };
 
 // Turns the account on `lines`, a store holding what the desk holds of it
@@ -124,6 +137,12 @@ struct AccountTurnDone
 // prices: the ended day's settlement prices (null: nothing settles). start:
 // a start's own turn, whose lines are as the login loaded them, nothing of
 // this run's book frozen on them yet.
+// Lines stored for the new day that their day's take-up left unsettled (the
+// ended day's price came after it) settle late here, from the stored lines
+// and today's parts: their contracts of earlier days move to the price, the
+// 持仓盈亏 booked entering the day's 期初权益; today's stay at their own
+// price; a line still without a price waits; a line a price of today marked
+// keeps that mark. The account's settled day moves only once none waits.
 AccountTurnDone TurnAccountLines(AccountManager& lines, const AccountLinesRead& read, const SettlementPrices* prices,
                                  bool start);
 // The account's lines put in place as stored for the day (another
@@ -132,16 +151,3 @@ AccountTurnDone TurnAccountLines(AccountManager& lines, const AccountLinesRead& 
 // loaded them.
 AccountTurnDone TakeAccountAsStored(AccountManager& lines, const AccountLinesRead& read, bool atStart);
 
-// The late settlement of one account: the ended day's settlement price
-// stored after the day was taken up. Its futures contracts of earlier days
-// move to the price, the 持仓盈亏 booked entering the day's 期初权益; today's
-// stay at their own price; a line still without a price waits. On `lines`,
-// a store holding what the desk holds of it (a copy); no database, no clock.
-struct LateSettled
-{
-    bool owed = false;     // the account holds futures contracts of earlier days
-    bool missing = false;  // a line of them has no price yet: settled in part
-    bool moved = false;    // a line of them moved to its price
-    std::set<std::pair<INSTRUMENT, uint8_t>> booked;  // the lines that booked (instrument, slot)
-};
-LateSettled SettleAccountLate(AccountManager& lines, int32_t account, const SettlementPrices& prices);

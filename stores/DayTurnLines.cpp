@@ -259,6 +259,56 @@ bool ApplyBuysTheLinesLack(AccountManager& accounts, const AccountLinesRead& rea
     return applied;
 }
 
+// The late settlement of lines stored for the new day unsettled: from the
+// lines as read (today's parts among them), only the contracts of earlier
+// days move to the price; today's were opened at their own.
+LateSettled SettleLate(AccountManager& accounts, const AccountLinesRead& read, const SettlementPrices& prices)
+{
+    const int32_t account = read.account;
+    LateSettled done;
+    std::vector<LineCostDelta> lines = accounts.CopyLineCosts(account);
+    std::map<uint8_t, double> booked;
+    bool marked = false;
+    for (LineCostDelta& line : lines) {
+        const auto today = read.marksOfToday.find(line.instrument);
+        const bool markOfToday = line.marked && today != read.marksOfToday.end();
+        const int32_t earlier = line.quantity - line.todayQuantity;
+        if (line.marked && earlier > 0) {
+            done.owed = true;
+            const double mark = line.price;
+            double price = 0.0;
+            double gain = 0.0;
+            if (prices.Find(line.instrument, price)
+                && SettleLinePart(line, earlier, line.cost - line.todayCost, line.margin - line.todayMargin, price,
+                                  gain)) {
+                booked[line.fundKind] += gain;
+                if (std::abs(gain) >= 0.005)
+                    done.booked.emplace(line.instrument, line.slot);
+                done.moved = true;
+                // A fill of today marked the line: its stored mark is a price of today.
+                if (line.todayQuantity > 0 && mark > 0.0)
+                    line.price = mark;
+            } else {
+                done.missing = true;
+            }
+        }
+        if (markOfToday && line.price != today->second) {
+            line.price = today->second;
+            marked = true;
+        }
+    }
+    if (!done.moved && !marked)
+        return done;
+    const std::map<uint8_t, double> frozen = FrozenOf(accounts, account);
+    const std::map<uint8_t, FundDayFigures> figures = DayFiguresOf(accounts, account);
+    accounts.RestoreLineCosts(account, lines, std::nan(""));
+    accounts.SettleLate(account, {}, booked);
+    for (const auto& kind : figures)
+        accounts.SetDayFigures(account, kind.first, kind.second);
+    Freeze(accounts, account, frozen);
+    return done;
+}
+
 } // namespace
 
 AccountTurnDone TakeAccountAsStored(AccountManager& accounts, const AccountLinesRead& read, bool atStart)
@@ -317,6 +367,11 @@ AccountTurnDone TurnAccountLines(AccountManager& accounts, const AccountLinesRea
     if (plan.road != TurnRoad::Settle) {
         AccountTurnDone done = TakeAccountAsStored(accounts, read, start && read.unstored.empty());
         done.plan = plan;
+        if (prices && done.withParts && read.settledDay < prices->Day()) {
+            done.late = SettleLate(accounts, read, *prices);
+            if (done.late.owed && !done.late.missing)
+                done.settledDay = prices->Day();
+        }
         // This run's fills of an earlier day the stored lines lack, settled as
         // the day's: what they booked is no figure of the new day, and their
         // shares sell today.
@@ -372,38 +427,5 @@ AccountTurnDone TurnAccountLines(AccountManager& accounts, const AccountLinesRea
     FreeEarlierBuys(accounts, account);
     ApplyNewDaysFillsAgain(accounts, takenOff, read.turn.today);
     ApplyUnstoredFills(accounts, account, later, nullptr);
-    return done;
-}
-
-LateSettled SettleAccountLate(AccountManager& accounts, int32_t account, const SettlementPrices& prices)
-{
-    const AccountManager::ComputeOn on(accounts);
-    LateSettled done;
-    std::vector<LineCostDelta> lines;
-    std::map<uint8_t, double> booked;
-    for (LineCostDelta line : accounts.CopyLineCosts(account)) {
-        // Only the contracts of earlier days: today's were opened at their own price.
-        const int32_t earlier = line.quantity - line.todayQuantity;
-        if (!line.marked || earlier <= 0)
-            continue;
-        done.owed = true;
-        double price = 0.0;
-        double gain = 0.0;
-        // Where a line no price of today reached stands: at the price.
-        if (!prices.Find(line.instrument, price)
-            || !SettleLinePart(line, earlier, line.cost - line.todayCost, line.margin - line.todayMargin, price,
-                               gain)) {
-            done.missing = true;
-            continue;
-        }
-        // A line the take-up settled stands at the price already: it books nothing.
-        booked[line.fundKind] += gain;
-        if (std::abs(gain) >= 0.005)
-            done.booked.emplace(line.instrument, line.slot);
-        lines.push_back(line);
-    }
-    done.moved = !lines.empty();
-    if (done.moved)
-        accounts.SettleLate(account, lines, booked);
     return done;
 }

@@ -453,7 +453,7 @@ std::vector<const DayTrade*> FillsOf(int32_t account, const std::vector<DayTrade
 bool StandsAsStored(const AccountTurnDone& done)
 {
     return done.plan.road != TurnRoad::Settle && done.plan.earlier.empty() && done.plan.later.empty()
-           && !done.linesRepaired;
+           && !done.linesRepaired && !done.late.moved;
 }
 
 // What a turn did beside the account's lines, kept once they are in place:
@@ -600,19 +600,41 @@ struct ComputedTurn
     std::shared_ptr<void> running{nullptr, [](void*) {}};
     std::unique_ptr<AccountManager> lines;
     std::vector<std::pair<int32_t, AccountTurnDone>> accounts;
+    // Copied as the desk holds them, so that the store writes what waits of
+    // each with its lines.
+    std::vector<int32_t> besides;
 };
+
+// The prices of today the desk's feed marked the account's lines at.
+std::map<INSTRUMENT, double> MarksOfToday(const AccountManager& desk, int32_t account)
+{
+    std::map<INSTRUMENT, double> marks;
+    for (const LineCostDelta& line : desk.CopyLineCosts(account)) {
+        const LineCost held = desk.ReadLineCost(account, line.instrument, line.slot);
+        if (held.marked && held.markOfToday && held.mark > 0.0)
+            marks[line.instrument] = held.mark;
+    }
+    return marks;
+}
 
 ComputedTurn ComputeTurn(AccountManager& accounts, const std::map<int32_t, AccountRead>& reads,
                          const SettlementPrices* prices, const std::vector<DayTrade>& unstored, int32_t today,
-                         bool start)
+                         bool start, const std::set<int32_t>& besides = {})
 {
     ComputedTurn turn;
     turn.running = HoldTurn();
     turn.lines = AccountManager::ScratchOf(accounts);
     for (const auto& item : reads) {
-        const AccountLinesRead read = LinesReadOf(item.first, item.second, FillsOf(item.first, unstored), today);
+        AccountLinesRead read = LinesReadOf(item.first, item.second, FillsOf(item.first, unstored), today);
+        read.marksOfToday = MarksOfToday(accounts, item.first);
         accounts.CopyAccountInto(item.first, *turn.lines);
         turn.accounts.emplace_back(item.first, TurnAccountLines(*turn.lines, read, prices, start));
+    }
+    for (int32_t account : besides) {
+        if (reads.count(account))
+            continue;
+        accounts.CopyAccountInto(account, *turn.lines);
+        turn.besides.push_back(account);
     }
     TurnCopied();
     return turn;
@@ -639,6 +661,9 @@ TurnDone PutTurnInPlace(AccountManager& accounts, const ComputedTurn& turn, cons
             break;
         case TurnRoad::AsStored:
             LOG_INFO("The lines of account %d were taken up for %d already: put in place as stored", account, today);
+            if (one.late.moved && prices)
+                LOG_INFO("Account %d settled at the settlement prices of %d, stored after the day was taken up%s",
+                         account, prices->Day(), one.late.missing ? " (in part: a line waits for its price)" : "");
             break;
         case TurnRoad::Settle:
             done.settled.push_back(account);
@@ -646,6 +671,9 @@ TurnDone PutTurnInPlace(AccountManager& accounts, const ComputedTurn& turn, cons
             break;
         }
     }
+    if (savedFromCopy)
+        for (int32_t account : turn.besides)
+            accounts.TakeAccountFrom(*turn.lines, account, false);
     if (prices && !done.settled.empty()) {
         SayUnsettled(unsettled, prices->Day());
         LOG_INFO("The running lines of %d accounts settled for the day of %d at the settlement prices of %d",
@@ -665,6 +693,7 @@ TakenUpDayStore StoreTurn(AccountManager& accounts, const ComputedTurn& turn, co
     std::vector<int32_t> settled;
     for (const auto& item : turn.accounts)
         ids.push_back(item.first);
+    ids.insert(ids.end(), turn.besides.begin(), turn.besides.end());
     const DayKeeping kept = KeepingOf(ids);
     // What the store writes the stamps and claims from.
     for (const auto& item : turn.accounts) {
@@ -680,6 +709,20 @@ TakenUpDayStore StoreTurn(AccountManager& accounts, const ComputedTurn& turn, co
     }
     if (!settled.empty())
         KeepClaimPending(settled, today, 0, false);
+    // A late settlement claims the ended day's settlement of the lines, and
+    // each line it booked, so that another workstation books none of it again.
+    for (const auto& item : turn.accounts) {
+        const LateSettled& late = item.second.late;
+        if (!prices || !late.owed || (late.missing && late.booked.empty()))
+            continue;
+        PendingClaim claim;
+        claim.day = today;
+        claim.settledDay = prices->Day();
+        claim.late = true;
+        claim.partly = late.missing;
+        claim.lines = late.booked;
+        KeepClaimPending(item.first, claim);
+    }
     // Lines that stand as stored are not written again (another workstation
     // may have stored since they were loaded).
     for (const auto& item : turn.accounts)
@@ -735,6 +778,71 @@ bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t
     LOG_INFO("The lines of account %d were taken up for %d by another workstation: loaded again", account, today);
     return true;
 }
+
+} // namespace
+
+namespace DayParts {
+
+LateTurnDone TurnLateLines(DatabaseManager& db, AccountManager& accounts, const SettlementPrices& prices,
+                           const std::set<int32_t>& due, int32_t today)
+{
+    LateTurnDone done;
+    // This run's fills no save stored wait for the turn's store with their lines.
+    HoldWaitingDayRecordsForGroup();
+    const std::vector<DayTrade> unstored = UnstoredFills();
+    for (size_t round = 0; round <= due.size(); ++round) {
+        std::map<int32_t, AccountRead> reads;
+        QString failed;
+        for (int32_t account : due) {
+            AccountRead read;
+            if (!ReadAccount(db, account, today, read, failed)) {
+                LOG_WARN("The late settlement at the prices of %d could not read %s: owed, tried again",
+                         prices.Day(), failed.toUtf8().constData());
+                done.owed = true;
+                return done;
+            }
+            // Lines not stored for the day yet are the take-up's to turn.
+            if (PlanAccountTurn(TurnReadOf(read, FillsOf(account, unstored), today)).road == TurnRoad::AsStored)
+                reads.emplace(account, std::move(read));
+        }
+        if (reads.empty())
+            return done;
+        const ComputedTurn turn =
+            ComputeTurn(accounts, reads, &prices, unstored, today, false, LocalLineAccounts(accounts));
+        bool stores = !unstored.empty();
+        bool readElsewhere = false;
+        for (const auto& item : turn.accounts) {
+            stores = stores || !StandsAsStored(item.second);
+            readElsewhere = readElsewhere || item.second.settledDay >= prices.Day();
+        }
+        if (!stores) {
+            // Nothing of this desk's to store; lines another workstation
+            // settled since stand here as stored.
+            if (readElsewhere) {
+                PutTurnInPlace(accounts, turn, &prices, today, nullptr);
+                done.changed = true;
+            }
+            return done;
+        }
+        const TakenUpDayStore stored = StoreTurn(accounts, turn, &prices, today);
+        if (stored == TakenUpDayStore::Stored) {
+            done.changed = true;
+            for (const auto& item : turn.accounts)
+                if (item.second.late.owed && !item.second.late.missing)
+                    ++done.settledHere;
+            return done;
+        }
+        if (stored == TakenUpDayStore::Failed)
+            break;
+        // Another workstation stored first: read again.
+    }
+    done.owed = true;
+    return done;
+}
+
+} // namespace DayParts
+
+namespace {
 
 // The start's turn from what it read (every account's read whole, the
 // settlement prices when one settles), as the take-up's: computed on a copy
@@ -982,7 +1090,10 @@ int RestoreSimulatedDay()
             if (fill.trade.Account == *it)
                 mine.push_back(&fill);
         const AccountTurn turn = PlanAccountTurn(TurnReadOf(read, mine, today));
-        settles = settles || turn.road == TurnRoad::Settle || !turn.earlier.empty();
+        // Lines stored for the day short of its settlement settle late in
+        // the start's own turn, should the price have come since.
+        settles = settles || turn.road == TurnRoad::Settle || !turn.earlier.empty()
+                  || (turn.road == TurnRoad::AsStored && read.stamp.settledDay < today);
     }
     // The rates the turn's margins and the day's fees are taken at: lines
     // settled or filled without them would take every margin at 100 % and
@@ -1092,9 +1203,6 @@ int RestoreSimulatedDay()
             && accounts->IsAccountLoaded(trade.Account))
             HoldBackTodaysBuy(*accounts, trade);
     }
-    // The running lines kept for today may wait for a settlement price that
-    // came while no desk ran.
-    SettleLateLinesOf(&takenUp.withParts);
     if (filed > 0 || fills > 0)
         LOG_INFO("The day of %d restored: %d orders, %d fills", today, filed, fills);
     // A start made again after it was owed stands on the clock's day, which

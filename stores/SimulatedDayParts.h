@@ -23,6 +23,7 @@
 #include <vector>
 
 class DatabaseManager;
+class SettlementPrices;
 
 namespace DayParts {
 
@@ -141,11 +142,20 @@ std::shared_ptr<void> HoldTurn();
 // seam for tests).
 void TurnCopied();
 
-// The late settlement of the running day's accounts (only: those of them, or
-// all when null). An account another workstation settled first in part is
-// read as stored and settled again from there: its lines that still wait for
-// this desk's settlement.
-int SettleLateLinesOf(const std::set<int32_t>* only);
+// The late settlement of the running day's accounts `due` (settled short of
+// the prices' day): each read and turned by the turn's one function
+// (TurnAccountLines) from its stored lines and today's parts, stored with its
+// claims in one transaction, put in place only once stored. An account
+// another workstation settled first is read as stored. owed: a read or the
+// store failed (nothing changed), or the claims kept moving under each store.
+struct LateTurnDone
+{
+    bool owed = false;
+    bool changed = false;  // the desk holds other lines now
+    int settledHere = 0;   // accounts settled in full here
+};
+LateTurnDone TurnLateLines(DatabaseManager& db, AccountManager& accounts, const SettlementPrices& prices,
+                           const std::set<int32_t>& due, int32_t today);
 // A late settlement whose prices were not read or whose store failed: the
 // next save makes it again, and so does the owed day's timer.
 extern std::atomic<bool> lateSettlementOwed;

@@ -2454,6 +2454,37 @@ TEST_P(DailySettlement, ASettlementPriceArrivingLateSettlesTheDayOnce)
     ExpectFund(later.Futures(), 1030000.0, 1030000.0, 1036000.0, 252720.0, 783280.0, "a restart on day 2");
 }
 
+// Day 2 taken up without day 1's price, as above; another workstation then
+// buys 1 IF at 3,520 in 10001 at 09:30 and stores it with the lines (2 lots
+// costing 1,020,000 + 1,056,000, margin 249,120, today's part the 3,520 one)
+// while this desk still holds 1. The late price (3,500) settles the lines as
+// stored, not this desk's copy: day 1's lot books (3,500 - 3,400) x 300 =
+// 30,000: 期初权益 1,030,000; 2 lots costing 1,050,000 + 1,056,000 =
+// 2,106,000, margin 126,000 + 126,720 = 252,720; marked at 3,520 they float
+// 2,112,000 - 2,106,000 = 6,000: 动态权益 1,036,000, 可用 783,280. Settled on
+// the held lines it would store 1 lot over the other's buy.
+TEST_P(DailySettlement, ALateSettlementSettlesTheLinesAsStoredNotTheDesksCopy)
+{
+    ASSERT_NO_FATAL_FAILURE(HoldAnIfIntoDayTwoUnpriced());
+    ASSERT_NO_FATAL_FAILURE(AnotherWorkstationBuysAt3520(kFriday, (9 * 60 + 30) * 60 * 1000));
+    ASSERT_EQ(AccountLines::PositionOf(accounts, kAccount, kFutures, PS_LongSpeculation).Total, 1);
+    Close(kThursday, 3500.0);
+    DeskDay::Instance().AnnounceClosesStored(kThursday);
+    ExpectLongIf(accounts, {1030000.0, 1036000.0, 252720.0, 783280.0, 2, 2106000.0}, "settled late");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+    EXPECT_EQ(RowsOf("select Position, Cost, Margin from position_fut_opt where Account='10001'"),
+              "2.00|2106000.00|252720.00");
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|252720.00|1036000.00|783280.00");
+    EXPECT_EQ(RowsOf("select TradeDate, SettledDay from sim_running_day where Account=10001"),
+              "20210604.00|20210603.00");
+
+    start.Restart();
+    Start later;
+    ExpectLongIf(later.accounts, {1030000.0, 1036000.0, 252720.0, 783280.0, 2, 2106000.0}, "a restart on day 2");
+}
+
 // The same late price whose store fails (the fund line's write refused): the
 // desk shows nothing of it (期初权益 1,000,000, margin 249,120, 可用 786,880 as
 // before), settles nothing in memory and owes it; the next save makes it

@@ -234,6 +234,9 @@ AccountLinesRead StoredLines(int32_t today, int32_t stamp, double balance, doubl
     read.account = kAccount;
     read.turn.today = today;
     read.turn.stampDay = stamp;
+    // Lines taken up for the new day were settled at Thursday's prices then.
+    if (stamp >= today)
+        read.settledDay = kThursday;
     Fund fund;
     fund.Account = kAccount;
     fund.AccountType = AT_Futures;
@@ -315,7 +318,7 @@ struct MoneyCase
     bool start = false;        // a start's own turn: the lines as the login loaded them
     bool priced = true;        // the ended day has a price for IF2106
     double optionMargin = -1;  // the short 50ETF call line's margin (-1: none held)
-    bool late = false;         // the ended day's price came after the turn: settled late after it
+    bool late = false;         // the ended day's price came after the take-up: settled late, in full
 };
 
 std::vector<MoneyCase> MoneyCases()
@@ -503,9 +506,15 @@ std::vector<MoneyCase> MoneyCases()
         read.costs[0].margin = 249120.0;
         read.dayFigures[AT_Futures].fees = 24.29;
         read.parts.push_back({TradingTest::kFutures, PS_LongSpeculation, 1, 1056000.0, 126720.0});
+        read.settledDay = 0;
         MoneyCase c{"LateSettlement", read, kThursday, TurnRoad::AsStored,
                     {1029976.54, 252720.0, 783232.25, 2, 2106000.0, 0.0, 24.29}};
         c.late = true;
+        cases.push_back(c);
+        // The same lines met by a start's own turn, as the login loaded them
+        // (the price came while no desk ran): settled in the same pass.
+        c.name = "StartMeetsALatePrice";
+        c.start = true;
         cases.push_back(c);
     }
     return cases;
@@ -598,11 +607,10 @@ TEST_P(DayTurnMoney, TheNewDaysLinesFromWhatWasRead)
         lines->TakeAccountLines(0, kAccount, c.read.lines);  // as the login loaded them
     TestDb::FailingStatement statements;  // counts
     const AccountTurnDone done = TurnAccountLines(*lines, c.read, &prices, c.start);
-    if (c.late) {
-        const LateSettled late = SettleAccountLate(*lines, kAccount, prices);
-        EXPECT_TRUE(late.owed && late.moved && !late.missing) << "settled late in full";
-    }
     EXPECT_EQ(statements.Count(), 0) << "no database inside";
+    if (c.late) {
+        EXPECT_EQ(done.settledDay, c.settledDay) << "settled late in full";
+    }
     EXPECT_EQ(static_cast<int>(done.plan.road), static_cast<int>(c.road));
     const Fund fund = AccountLines::FundOf(*lines, kAccount, AT_Futures);
     EXPECT_NEAR(fund.InitialEquity, c.figures.startOfDay, 0.005) << "期初权益";
