@@ -518,15 +518,14 @@ namespace {
 // The database away from the interface's connection for a while: a SQLite
 // file another connection holds, or a MariaDB server whose link is gone
 // (a proxy in front of it closed, then listening again at its port).
-class DatabaseAway : public ::testing::TestWithParam<Backend>
+class DatabaseAway : public DatabaseManagerTest
 {
 protected:
     void SetUp() override
     {
-        VELK_NEED_BACKEND(GetParam());
-        scratch = std::make_unique<TestDb::Scratch>(GetParam());
-        ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
-        TestDb::Configure(manager, *scratch);
+        DatabaseManagerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         if (GetParam() == Backend::MariaDB) {
             proxy = std::make_unique<TestDb::CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port);
             ASSERT_TRUE(proxy->ok());
@@ -574,8 +573,6 @@ protected:
     }
 
     CountedSleeps counting; // SQLite's waits for the held file pass at once
-    std::unique_ptr<TestDb::Scratch> scratch;
-    DatabaseManager manager;
     std::unique_ptr<TestDb::CutProxy> proxy;
     int port = 0;
     int64_t steady = 1000000;
