@@ -40,6 +40,24 @@ bool IsFileHeldError(const QSqlError& error)
     return number && ((code & 0xff) == 5 || (code & 0xff) == 6);
 }
 
+// The calling thread's connection met the database away (LogSqlError) and
+// has not had a statement through since; each thread has its own connection.
+struct Outage
+{
+    bool away = false;
+    int failed = 0;
+};
+thread_local Outage outage;
+
+// The end of the calling thread's outage, once a statement goes through.
+void NoteDatabaseAnswered()
+{
+    if (!outage.away)
+        return;
+    LOG_WARN("The database answers again: %d statements failed while it was away", outage.failed);
+    outage = Outage();
+}
+
 int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -327,6 +345,8 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
             ok = RunCounted(query, sql, counted, reopenedHere);
     }
     FollowFileLock(interfaceSession, ok, counted);
+    if (ok)
+        NoteDatabaseAnswered();
     if (error)
         *error = counted;
     if (reopened)
@@ -347,6 +367,7 @@ void DatabaseManager::SetBusyWait(Session& session, int ms)
 // backup) fails every statement of the main connection after its wait; once
 // one has, the reads that follow fail at once (see Run) until a statement
 // goes through, so the windows do not wait out the wait read after read.
+// The hold's start and end are logged as an outage (LogSqlError).
 void DatabaseManager::FollowFileLock(Session* session, bool ok, const QSqlError& error)
 {
     if (!session || IsServerDatabase() || !session->db.isOpen())
@@ -355,10 +376,6 @@ void DatabaseManager::FollowFileLock(Session* session, bool ok, const QSqlError&
     if (held == session->fileHeld || (!ok && !held))
         return;
     session->fileHeld = held;
-    if (held)
-        LOG_WARN("The database file is held by another connection: the interface's reads fail at once until it is free");
-    else
-        LOG_INFO("The database file is free again");
 }
 
 bool DatabaseManager::RunCounted(QSqlQuery& query, const QString& sql, QSqlError& counted, bool& reopenedHere)
@@ -545,7 +562,6 @@ bool DatabaseManager::EnsureOpen()
     if (!OpenSession(*session))
         return false;
     session->reopenFailed = false;
-    LOG_INFO("The database connection is open again");
     return true;
 }
 
@@ -561,7 +577,6 @@ bool DatabaseManager::OpenAfterProbe(Session& session)
             if (OpenSession(session)) {
                 session.reopenFailed = false;
                 probeTimed = false;
-                LOG_INFO("The database connection is open again");
                 return true;
             }
         }
@@ -615,8 +630,36 @@ bool DatabaseManager::CheckSqliteContent(QSqlDatabase db)
     return active;
 }
 
+bool IsDatabaseAwayError(const QSqlError& error)
+{
+    if (error.type() == QSqlError::NoError || IsOutcomeUnknown(error))
+        return false;
+    const QString code = error.nativeErrorCode();
+    // MySQL client errors: no server at the address or socket, an unknown
+    // host, a link lost or gone.
+    static const QStringList kAwayCodes{QStringLiteral("2002"), QStringLiteral("2003"), QStringLiteral("2005"),
+                                        QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055")};
+    return kAwayCodes.contains(code) || IsFileHeldError(error) || error.type() == QSqlError::ConnectionError;
+}
+
 void LogSqlError(const QString& sql, const QSqlError& error)
 {
+    // While the database is away every window's read fails, once a second
+    // or more: the outage's first failure is written with its cause, the
+    // rest only counted until a statement goes through (NoteDatabaseAnswered).
+    if (IsDatabaseAwayError(error)) {
+        if (outage.away) {
+            ++outage.failed;
+            return;
+        }
+        outage.away = true;
+        outage.failed = 1;
+        LOG_CRITICAL("sql error :%s errcode = %s, %s; the database is away: failed statements are counted until it "
+                     "answers again",
+                     Utf8(sql).constData(), Utf8(error.nativeErrorCode()).constData(),
+                     Utf8(error.text()).constData());
+        return;
+    }
     // A write whose reply was lost is neither stored nor failed as far as we know.
     if (IsOutcomeUnknown(error))
         LOG_CRITICAL("sql outcome unknown :%s errcode = %s", Utf8(sql).constData(),

@@ -201,8 +201,16 @@ private:
 // The two critical lines of a failed statement: "sql error :<statement>
 // errcode = <native code>" and the driver's error text; for a write whose
 // reply was lost the first reads "sql outcome unknown :<statement> errcode =
-// <native code>".
+// <native code>". A failure because the database is away
+// (IsDatabaseAwayError) is an outage of the calling thread's connection: its
+// first is one critical line with the statement, the code and the error
+// text, the next ones are counted, and the first statement that goes through
+// after them writes one warning with their count.
 void LogSqlError(const QString& sql, const QSqlError& error);
+// True for the errors of a database that is not there: no server at the
+// address, a link lost, a connection left closed, a SQLite file another
+// connection holds. Not a write of unknown outcome.
+bool IsDatabaseAwayError(const QSqlError& error);
 
 // True for the client errors of a connection that the server has dropped:
 // 2006 (server has gone away) and 2013 (lost connection), the form in which

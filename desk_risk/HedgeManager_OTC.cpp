@@ -1247,10 +1247,10 @@ void HedgeManager_OTC::DecideLineLocked(AccountInstrumentHedge& line, double mov
     if (gate == HedgeReview::ExitQuestion)
         return;
     if (gate == HedgeReview::Closed) {
-        SayClosedLocked(line, note, orderInstrument, hedgePriced, now);
+        SayClosedLocked(line, orderInstrument, hedgePriced, now);
         return;
     }
-    note.ClosedSaid = false;
+    closedSaid.erase(key);
     // Said once while automatic hedging is on, and its end said too: the
     // line hedges again by itself, no limit used up meanwhile.
     const auto name = [&line] {
@@ -1504,19 +1504,19 @@ bool HedgeManager_OTC::HeldByCrossLocked(const AccountInstrumentHedge& line, Lin
     return false;
 }
 
-void HedgeManager_OTC::SayClosedLocked(AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
+void HedgeManager_OTC::SayClosedLocked(const AccountInstrumentHedge& line, INSTRUMENT orderInstrument,
                                        bool hedgePriced, const PackedDateTime& now)
 {
     const int32_t ms = now.GetMsOfDay();
-    const bool beyond = line.AutoHedge && hedgePriced && HedgeReview::BeyondBand(line);
-    if (!beyond) {
-        note.ClosedSaid = false;
+    const HedgeLineKey key = KeyOfLine(line);
+    if (!line.AutoHedge || (hedgePriced && !HedgeReview::BeyondBand(line))) {
+        closedSaid.erase(key);
         return;
     }
+    // An exposure not known yet (its hedge contract unpriced) changes nothing.
     // Inside the hours (today's close revalued early) the next tick decides.
-    if (note.ClosedSaid || TradingHours::Open(orderInstrument, now.GetDate(), ms))
+    if (!hedgePriced || TradingHours::Open(orderInstrument, now.GetDate(), ms))
         return;
-    note.ClosedSaid = true;
     const QString when = TradingHours::ClosedDay(orderInstrument, now.GetDate(), ms) ? QStringLiteral("非交易日")
                          : TradingHours::AfterClose(orderInstrument, ms)             ? QStringLiteral("收盘后")
                                                                                      : QStringLiteral("非交易时段");
@@ -1524,6 +1524,10 @@ void HedgeManager_OTC::SayClosedLocked(AccountInstrumentHedge& line, LineNotes& 
                              .arg(line.Account)
                              .arg(QString::fromLatin1(GetSecuCode2(line.Underlying))) +
                          when + QStringLiteral("敞口超出区间，下一交易时段对冲");
+    QString& said = closedSaid[key];
+    if (said == text)
+        return;
+    said = text;
     LOG_INFO("%s", text.toUtf8().constData());
     PostRiskNotice(text);
 }

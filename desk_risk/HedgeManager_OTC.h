@@ -263,7 +263,6 @@ private:
         double HeldPrice = 0.0;    // at the price it would have gone at
         bool HeldSaid = false;     // the hold was said: its end is said too
         ORDER_ID WaitSaid = 0;     // the order whose late cancel or trade was said
-        bool ClosedSaid = false;   // outside its trading hours beyond its band: said it waits
         bool NearCloseSaid = false;  // too near the close for an order beyond its band: said it waits
         bool OvershootSaid = false;  // a lot would carry it beyond its band's other bound: said it waits
         // The account's working orders of its side that cover its hedge, as
@@ -375,8 +374,8 @@ private:
     // crossing order of the other side; the pause and its end said.
     bool HeldByCrossLocked(const AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
                            uint8_t side, double price, const HedgeReservations& taken);
-    void SayClosedLocked(AccountInstrumentHedge& line, LineNotes& note, INSTRUMENT orderInstrument,
-                         bool hedgePriced, const PackedDateTime& now);
+    void SayClosedLocked(const AccountInstrumentHedge& line, INSTRUMENT orderInstrument, bool hedgePriced,
+                         const PackedDateTime& now);
     // The line takes a decision, held until EndDecision.
     Decision DecideLocked(const AccountInstrumentHedge& line);
     void EndDecision(const std::vector<Decision>& decisions);
@@ -435,6 +434,9 @@ private:
     // The settings, count and last hedge time of the lines a reset dropped,
     // for the lines of the next load.
     std::map<HedgeLineKey, KeptHedgeLine> keptSettings;
+    // What a line beyond its band outside its hours said it waits for. Kept
+    // by its key across reloads: a line taken again is in the same state.
+    std::map<HedgeLineKey, QString> closedSaid;
     std::unordered_set<std::string> unsolvable;  // finite-difference trades whose solve failed
     std::unordered_set<std::string> queuedSolves;  // handed to the evaluation workers, not tried yet
     std::unordered_set<const AccountInstrumentHedge*> awaiting;  // lines passed over for them

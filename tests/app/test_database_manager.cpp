@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "support/CutProxy.h"
 #include "support/SessionFaults.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -510,3 +512,113 @@ TEST(HeldFileRead, AReadAfterABusyOneWaitsOnceForAHoldThatEnds)
 INSTANTIATE_TEST_SUITE_P(Writes, HeldFileWrite,
                          ::testing::Values(HeldWrite{"aSave", false}, HeldWrite{"aGroupAndItsCommit", true}),
                          [](const ::testing::TestParamInfo<HeldWrite>& info) { return info.param.name; });
+
+namespace {
+
+// The database away from the interface's connection for a while: a SQLite
+// file another connection holds, or a MariaDB server whose link is gone
+// (a proxy in front of it closed, then listening again at its port).
+class DatabaseAway : public DatabaseManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseManagerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetParam() == Backend::MariaDB) {
+            proxy = std::make_unique<TestDb::CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port);
+            ASSERT_TRUE(proxy->ok());
+            port = proxy->port();
+            manager.SetServer(QStringLiteral("127.0.0.1"));
+            manager.SetPort(port);
+            manager.SetProbeClock([this] { return steady; });
+        }
+        ASSERT_TRUE(manager.Connect());
+    }
+    void TearDown() override
+    {
+        manager.SetProbeClock({});
+        if (!holder.isEmpty()) {
+            hold.reset();
+            QSqlDatabase::removeDatabase(holder);
+        }
+    }
+
+    void GoAway()
+    {
+        if (GetParam() == Backend::MariaDB) {
+            proxy.reset();
+            return;
+        }
+        holder = DbTest::UniqueName("holder");
+        hold = std::make_unique<QSqlQuery>(scratch->Open(holder));
+        ASSERT_TRUE(hold->exec("begin exclusive")) << hold->lastError().text().toStdString();
+    }
+    void ComeBack()
+    {
+        if (GetParam() == Backend::SQLite) {
+            ASSERT_TRUE(hold->exec("rollback"));
+            return;
+        }
+        // The probe asked while it was away has its answer; the next one
+        // finds it, and the connection opens at the statement after it.
+        manager.WaitForServerProbe();
+        proxy = std::make_unique<TestDb::CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port, port);
+        ASSERT_TRUE(proxy->ok());
+        steady += DatabaseManager::kClosedRetryMs + 1;
+        QSqlError error;
+        manager.Exec("select count(*) from tip", error);
+        manager.WaitForServerProbe();
+    }
+
+    CountedSleeps counting; // SQLite's waits for the held file pass at once
+    std::unique_ptr<TestDb::CutProxy> proxy;
+    int port = 0;
+    int64_t steady = 1000000;
+    QString holder;
+    std::unique_ptr<QSqlQuery> hold;
+};
+
+} // namespace
+
+// Reads of a window once a second while the database is away fill the log
+// with the same failure. The outage is written once when it starts, with the
+// first failure's statement and its cause, and once when the database answers
+// again, with the count of statements it failed; an ordinary failure keeps
+// its own two lines.
+TEST_P(DatabaseAway, AnOutageIsLoggedWhenItStartsAndWhenItEnds)
+{
+    GoAway();
+    LogCapture log;
+    constexpr int kReads = 6;
+    QSqlError first;
+    ASSERT_FALSE(manager.Exec("select count(*) from tip", first));
+    for (int i = 1; i < kReads; ++i) {
+        QSqlError error;
+        EXPECT_FALSE(manager.Exec("select count(*) from tip", error)) << i;
+    }
+    const QStringList whileAway = log.Messages();
+    ComeBack();
+    QSqlError error;
+    ASSERT_TRUE(manager.Exec("select count(*) from tip", error)) << error.text().toStdString();
+    ASSERT_TRUE(manager.Exec("select count(*) from tip", error));
+    const int failed = kReads + (GetParam() == Backend::MariaDB ? 1 : 0); // the read that set off the probe
+    const QStringList lines = log.Messages();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(whileAway.size(), 1) << whileAway.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("sql error :select count(*) from tip errcode = " + first.nativeErrorCode()))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(first.text())) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("%1 statements failed").arg(failed))) << lines[1].toStdString();
+    EXPECT_EQ(log.Levels("sql error :"), "C");
+
+    // A failure that is no outage is written in full each time.
+    LogCapture after;
+    EXPECT_FALSE(manager.Exec("select * from no_such_table", error));
+    EXPECT_FALSE(manager.Exec("select * from no_such_table", error));
+    EXPECT_EQ(after.Messages().size(), 4) << after.Text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseAway, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         DbTest::BackendParamName);

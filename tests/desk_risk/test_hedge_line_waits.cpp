@@ -860,6 +860,31 @@ TEST_P(HedgeWaits, NoAutomaticHedgeOrderOnAClosedDay)
     EXPECT_EQ(RiskNotices(before), closed);
 }
 
+// The line beyond its band on Saturday is looked at three times, its trades
+// taken again between the looks (as a database back after a lock takes the
+// closes and the day up again): it says once that it waits. Before, every
+// reload made it say so again.
+TEST_P(HedgeWaits, AClosedDayWaitIsSaidOnceAcrossReloads)
+{
+    WAITS_DB_SETUP(db);
+    constexpr int32_t kSaturday = 20240309;
+    SetToday(kSaturday);
+    clock.At(kSaturday, kTen);
+    HedgeManager_OTC manager("src", 0, false);
+    ArmSellOf5000(manager);
+    const int mark = TestLog::Mark();
+    const size_t before = SysInfoLog::Count();
+    const QString closed = QStringLiteral("账户10001的600000.SH非交易日敞口超出区间，下一交易时段对冲");
+    for (int look = 0; look < 3; ++look) {
+        if (look > 0)
+            manager.TakeUpStoredCloses();
+        Tick(manager);
+    }
+    EXPECT_TRUE(desk.submitted.empty());
+    EXPECT_EQ(TestLog::MessagesSince(mark).filter(QStringLiteral("非交易日敞口超出区间")).size(), 1);
+    EXPECT_EQ(RiskNotices(before), QStringList{closed});
+}
+
 // Flat and 定时对冲 at 10:00 of a Saturday and of a holiday send nothing and
 // say why, as outside the hours.
 TEST_P(HedgeWaits, NoFlatOnAClosedDay)
