@@ -48,6 +48,13 @@ protected:
         QSqlQuery query(GetDatabase()->Connection());
         return query.exec(sql);
     }
+    // T1's close-outs as 10,000 and 5,000 units at 10 (100,000 and 50,000).
+    static void KeepTwoCloseOutsOfUnits()
+    {
+        ASSERT_TRUE(Exec("delete from termination_info where SettlementID = 'TS3'"));
+        ASSERT_TRUE(Exec("update termination_info set TerminationQty = '10000' where SettlementID = 'TS1'"));
+        ASSERT_TRUE(Exec("update termination_info set TerminationQty = '5000' where SettlementID = 'TS2'"));
+    }
 
     legtest::WeekdayCalendar calendar;
     DeskTest::Desk desk;
@@ -113,9 +120,7 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
 TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
 {
     PRICE_DB_SETUP(db);
-    ASSERT_TRUE(Exec("delete from termination_info where SettlementID = 'TS3'"));
-    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '10000' where SettlementID = 'TS1'"));
-    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '5000' where SettlementID = 'TS2'"));
+    ASSERT_NO_FATAL_FAILURE(KeepTwoCloseOutsOfUnits());
     ASSERT_TRUE(Exec("insert into option_structure_tier values ('T1', '权利金', '50000')"));
     HedgeManager_OTC manager("src", 0);
     ASSERT_NE(manager.FindTrade("T1"), nullptr);
@@ -148,9 +153,7 @@ TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
 TEST_P(InitialPrice, ANewPriceAfterANewNotionalHoldsWhatTheRowsHold)
 {
     PRICE_DB_SETUP(db);
-    ASSERT_TRUE(Exec("delete from termination_info where SettlementID = 'TS3'"));
-    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '10000' where SettlementID = 'TS1'"));
-    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '5000' where SettlementID = 'TS2'"));
+    ASSERT_NO_FATAL_FAILURE(KeepTwoCloseOutsOfUnits());
     HedgeManager_OTC manager("src", 0);
     TradeEval_OTC* trade = manager.FindTrade("T1");
     ASSERT_NE(trade, nullptr);

@@ -11,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace {
 
 bool Exec(const QString& sql)
@@ -20,6 +22,16 @@ bool Exec(const QString& sql)
     if (!ran)
         ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
     return ran;
+}
+
+// T1, a vanilla on 1,000,000 struck at its initial price, premium 50,000.
+void StoreVanilla(const QString& price)
+{
+    for (const auto& [name, value] : {std::pair<const char*, QString>{"名义本金", "1000000"}, {"期初价格", price},
+                                      {"行权价", price}, {"价格模式", QString::fromUtf8("数值")}})
+        ASSERT_TRUE(Exec(QStringLiteral("insert into option_structure_tier values ('T1', '%1', '%2')")
+                             .arg(QString::fromUtf8(name), value)));
+    ASSERT_TRUE(Exec("insert into option_structure (TradeID, InitialValue) values ('T1', 50000)"));
 }
 
 } // namespace
@@ -34,10 +46,7 @@ TEST(StoredTermsReads, ARowThatFailsAfterTheFirstIsAFailedRead)
     VELK_NEED_BACKEND(TestDb::Backend::SQLite);
     legtest::LegDatabase db(TestDb::Backend::SQLite);
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    for (const char* row : {"('T1', '名义本金', '1000000')", "('T1', '期初价格', '10')", "('T1', '行权价', '10')",
-                            "('T1', '价格模式', '数值')"})
-        ASSERT_TRUE(Exec(QStringLiteral("insert into option_structure_tier values ") + QString::fromUtf8(row)));
-    ASSERT_TRUE(Exec("insert into option_structure (TradeID, InitialValue) values ('T1', 50000)"));
+    ASSERT_NO_FATAL_FAILURE(StoreVanilla("10"));
     ASSERT_TRUE(Exec("insert into termination_info (TradeID, SettlementID, TerminationQty, TerminationNotionalAmt) "
                      "values ('T1', 'S1', '10000', 100000), ('T1', 'S2', '5000', 50000)"));
 
@@ -92,10 +101,7 @@ TEST(StoredTermsWrite, TheStrikeAndTheNotionalKeepTheirDigits)
     VELK_NEED_BACKEND(TestDb::Backend::SQLite);
     legtest::LegDatabase db(TestDb::Backend::SQLite);
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
-    for (const char* row : {"('T1', '名义本金', '1000000')", "('T1', '期初价格', '6.67')", "('T1', '行权价', '6.67')",
-                            "('T1', '价格模式', '数值')"})
-        ASSERT_TRUE(Exec(QStringLiteral("insert into option_structure_tier values ") + QString::fromUtf8(row)));
-    ASSERT_TRUE(Exec("insert into option_structure (TradeID, InitialValue) values ('T1', 50000)"));
+    ASSERT_NO_FATAL_FAILURE(StoreVanilla("6.67"));
     ASSERT_TRUE(Exec("insert into transaction_info (TradeID, NotinalPrincipleAmt) values ('T1', 1000000)"));
     for (const double strike : {5123.456, 5.336, 0.8 * 6.67}) {
         TradeTerms terms;
