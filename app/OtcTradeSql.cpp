@@ -101,22 +101,19 @@ bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPric
     return Exec(sql);
 }
 
-bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike)
+bool UpdateOptionStructureVolatility(const QString& tradeId, double volatility)
 {
-    const QString strikeText = SqlQuotedShortest(strike);
     const QString sql = QLatin1String("update option_structure set Volatility = ") + SqlQuotedShortest(volatility) +
-                        QLatin1String(", ExercisePrice = ") + strikeText + QLatin1String(" where TradeID = ") +
-                        SqlLiteral(tradeId) + QLatin1Char(';');
+                        QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
     return Exec(sql);
 }
 
 bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t expirationDate,
-                            const QString& underlyingCode, double notional)
+                            const QString& underlyingCode)
 {
     const QString sql = QLatin1String("update transaction_info set StartDate = '") + QString::number(startDate) +
                         QLatin1String("', ExpirationDate = '") + QString::number(expirationDate) +
                         QLatin1String("', UndrlygAssetContract = ") + SqlLiteral(underlyingCode) +
-                        QLatin1String(", NotinalPrincipleAmt = ") + SqlQuotedAmount(notional) +
                         QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
     return Exec(sql);
 }
@@ -242,17 +239,28 @@ double QuantityLeft(double booked, const std::vector<double>& closed)
 
 bool SumClosedOut(const QString& tradeId, double& quantity, double& notional)
 {
-    const std::unique_ptr<QSqlQuery> query =
-        RunLogged(QLatin1String("select TerminationQty, TerminationNotionalAmt from termination_info where TradeID = ") +
-                  SqlLiteral(tradeId));
+    const QString sql =
+        QLatin1String("select TerminationQty, TerminationNotionalAmt from termination_info where TradeID = ") +
+        SqlLiteral(tradeId);
+    const std::unique_ptr<QSqlQuery> query = RunLogged(sql);
     if (!query)
         return false;
     double quantities = 0;
     double notionals = 0;
-    while (query->next()) {
-        quantities += query->value(0).toString().split(QLatin1Char(',')).front().trimmed().toDouble();
-        if (!query->value(1).isNull())
-            notionals += query->value(1).toDouble();
+    // Rows that fail after the first ones are no sum: fewer close-outs would
+    // read as more left to close.
+    QSqlError fetch;
+    const bool whole = FetchEveryRow(
+        *query,
+        [&](const QSqlQuery& row) {
+            quantities += row.value(0).toString().split(QLatin1Char(',')).front().trimmed().toDouble();
+            if (!row.value(1).isNull())
+                notionals += row.value(1).toDouble();
+        },
+        &fetch);
+    if (!whole) {
+        LogSqlError(sql, fetch);
+        return false;
     }
     quantity = quantities;
     notional = notionals;

@@ -37,11 +37,12 @@ int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tra
 // re-priced trade keeps its figures exactly.
 bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPrice, double initialValue,
                                       double valuePerShare);
-// A strike that is not a number is written as null.
-bool UpdateOptionStructureVolStrike(const QString& tradeId, double volatility, double strike);
-// Dates as yyyymmdd; the notional to the cent.
+// The strike (ExercisePrice) and the notional are written by the one terms
+// writer (pricing/params/TradeTerms.h), never beside it.
+bool UpdateOptionStructureVolatility(const QString& tradeId, double volatility);
+// Dates as yyyymmdd.
 bool UpdateTransactionTerms(const QString& tradeId, int32_t startDate, int32_t expirationDate,
-                            const QString& underlyingCode, double notional);
+                            const QString& underlyingCode);
 // What else a booking writes of a leg besides its terms: the structure type,
 // the exchange of the underlying, the direction and the settlement date
 // (the expiry, as the booking sets it).

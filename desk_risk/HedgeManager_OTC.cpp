@@ -14,6 +14,7 @@
 #include "desk_risk/OtcTradeLoading.h"
 #include "desk_risk/TodaysCloseWatch.h"
 #include "desk_risk/TradeInitialPrice.h"
+#include "pricing/params/TradeTerms.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
@@ -717,9 +718,18 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
         LOG_ERROR("Trade %s can't be priced at %f; initial price not stored", tradeNo.c_str(), price);
         return fail(QStringLiteral("无法按此期初价格定价"));
     }
+    // The trade is held as its booked notional less the close-outs in force
+    // on the manager's day, as it was taken up: read before anything is written.
+    const QString number = QString::fromStdString(tradeNo);
+    double closedInForce = 0;
+    if (!ReadTerminatedNotional(number, ValuationDate(), closedInForce)) {
+        LOG_ERROR("Trade %s: close-outs unread; initial price not stored", tradeNo.c_str());
+        return fail(QStringLiteral("未能写入数据库"));
+    }
     // The model's value only tells that the trade prices: the booked premium
     // is what the desk agreed on and every close-out books from it.
-    if (!StoreNewInitialPrice(QString::fromStdString(tradeNo), price, underlying, premium)) {
+    TermsFigures written;
+    if (!StoreNewInitialPrice(number, price, underlying, premium, &written)) {
         LOG_ERROR("Trade %s: initial price %f not stored", tradeNo.c_str(), price);
         return fail(QStringLiteral("未能写入数据库"));
     }
@@ -729,7 +739,10 @@ bool HedgeManager_OTC::ModifyInitialPrice(const std::string& tradeNo, double pri
     std::lock_guard<std::mutex> guard(mutex);
     std::lock_guard<std::mutex> pdeGuard(Mutex());
     held->initialPrice = price;
-    // What is left of the notional, over the new price: as the rows now read.
+    // The notional as the rows now hold it (another window may have stored a
+    // new one since the trade was taken up), what is left of it over the price.
+    if (std::isfinite(written.notional))
+        held->notional = written.notional - (std::isnan(closedInForce) ? 0.0 : closedInForce);
     held->quantity = held->notional / price;
     set_param(held->values, ParamId::Spot, price);
     set_param(held->values, ParamId::InitialPrice, price);

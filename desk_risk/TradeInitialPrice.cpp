@@ -35,11 +35,12 @@ double BookedPremium(const QString& tradeId, bool* ran)
                        ran);
 }
 
-bool StoreNewInitialPrice(const QString& tradeId, double price, INSTRUMENT underlying, double premium)
+bool StoreNewInitialPrice(const QString& tradeId, double price, INSTRUMENT underlying, double premium,
+                          TermsFigures* written)
 {
     TradeTerms terms;
     terms.initialPrice = price;
     terms.underlying = underlying;
     terms.premium = premium;
-    return price > 0 && StoreTradeTerms(tradeId, terms);
+    return price > 0 && StoreTradeTerms(tradeId, terms, nullptr, written);
 }

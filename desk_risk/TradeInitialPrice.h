@@ -7,6 +7,8 @@
 
 using INSTRUMENT = int64_t;
 
+struct TermsFigures;
+
 // The premium booked with the trade (option_structure's InitialValue); NaN
 // when none is stored or it cannot be read (ran, when given, then false).
 double BookedPremium(const QString& tradeId, bool* ran = nullptr);
@@ -15,6 +17,8 @@ double BookedPremium(const QString& tradeId, bool* ran = nullptr);
 // writer (StoreTradeTerms) with the booked notional: what is left to close is
 // the notional the close-outs left over the new price; the booked premium
 // stays unless one is given (not NaN). False, nothing written, when a read or
-// a statement fails or the close-outs took more than was booked.
+// a statement fails or the close-outs took more than was booked. The
+// figures written go to `written` when given.
 bool StoreNewInitialPrice(const QString& tradeId, double price, INSTRUMENT underlying,
-                          double premium = std::numeric_limits<double>::quiet_NaN());
+                          double premium = std::numeric_limits<double>::quiet_NaN(),
+                          TermsFigures* written = nullptr);

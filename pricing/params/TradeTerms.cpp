@@ -11,10 +11,12 @@
 #include "pricing/params/PremiumUnits.h"
 #include "pricing/params/TradeQuantity.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 bool IsTradeTermsParam(const QString& name)
@@ -52,28 +54,37 @@ double NumberOf(const QVariant& value)
 bool ReadStoredTerms(const QString& tradeId, StoredTerms& out)
 {
     StoredTerms read;
-    const std::unique_ptr<QSqlQuery> params =
-        RunOwnQuery(QLatin1String("select ParamName, ParamValue from option_structure_tier where TradeID = ") +
-                    SqlLiteral(tradeId));
-    if (!params)
+    const QString where = QLatin1String(" where TradeID = ") + SqlLiteral(tradeId);
+    // Every row or none: a fetch that fails after the first rows is a failed read.
+    const auto readRows = [](const QString& sql, const std::function<void(const QSqlQuery&)>& onRow) {
+        QSqlError error;
+        const std::unique_ptr<QSqlQuery> query = RunOwnQuery(sql, &error);
+        if (query && FetchEveryRow(*query, onRow, &error))
+            return true;
+        LogSqlError(sql, error);
         return false;
-    while (params->next()) {
-        const QString name = params->value(0).toString();
-        if (name == QStringLiteral("名义本金"))
-            read.notional = NumberOf(params->value(1));
-        else if (name == QStringLiteral("期初价格"))
-            read.initialPrice = NumberOf(params->value(1));
-        else if (name == QStringLiteral("行权价"))
-            read.strikeParam = NumberOf(params->value(1));
-        else if (name == QStringLiteral("价格模式"))
-            read.percentLeg = params->value(1).toString().trimmed() == QStringLiteral("百分比");
-    }
-    const std::unique_ptr<QSqlQuery> premium =
-        RunOwnQuery(QLatin1String("select InitialValue from option_structure where TradeID = ") + SqlLiteral(tradeId));
-    if (!premium)
+    };
+    const bool params =
+        readRows(QLatin1String("select ParamName, ParamValue from option_structure_tier") + where,
+                 [&read](const QSqlQuery& row) {
+                     const QString name = row.value(0).toString();
+                     if (name == QStringLiteral("名义本金"))
+                         read.notional = NumberOf(row.value(1));
+                     else if (name == QStringLiteral("期初价格"))
+                         read.initialPrice = NumberOf(row.value(1));
+                     else if (name == QStringLiteral("行权价"))
+                         read.strikeParam = NumberOf(row.value(1));
+                     else if (name == QStringLiteral("价格模式"))
+                         read.percentLeg = row.value(1).toString().trimmed() == QStringLiteral("百分比");
+                 });
+    bool first = true;
+    if (!params || !readRows(QLatin1String("select InitialValue from option_structure") + where,
+                             [&](const QSqlQuery& row) {
+                                 if (first)
+                                     read.premium = NumberOf(row.value(0));
+                                 first = false;
+                             }))
         return false;
-    if (premium->next())
-        read.premium = NumberOf(premium->value(0));
     if (!SumClosedOut(tradeId, read.closedQuantity, read.closedNotional))
         return false;
     out = read;
@@ -181,7 +192,7 @@ bool WriteTradeTerms(const QString& tradeId, const TermsFigures& figures)
            SetParam(tradeId, "价格模式", figures.priceMode);
 }
 
-bool StoreTradeTerms(const QString& tradeId, const TradeTerms& terms, QString* why)
+bool StoreTradeTerms(const QString& tradeId, const TradeTerms& terms, QString* why, TermsFigures* written)
 {
     const auto fail = [why](const QString& reason) {
         if (why)
@@ -199,8 +210,11 @@ bool StoreTradeTerms(const QString& tradeId, const TradeTerms& terms, QString* w
         return fail(QStringLiteral("名义本金或期初价格不是正数"));
     if (!db->Transaction())
         return fail(QStringLiteral("未能写入数据库"));
-    if (WriteTradeTerms(tradeId, figures) && db->Commit())
+    if (WriteTradeTerms(tradeId, figures) && db->Commit()) {
+        if (written)
+            *written = figures;
         return true;
+    }
     db->Rollback();
     return fail(QStringLiteral("未能写入数据库"));
 }

@@ -77,4 +77,7 @@ bool WriteTradeTerms(const QString& tradeId, const TermsFigures& figures);
 
 // Reads, counts and writes in one transaction; false with why (when given)
 // and nothing written when a read or statement fails or no quantity counts.
-bool StoreTradeTerms(const QString& tradeId, const TradeTerms& terms, QString* why = nullptr);
+// What was written goes to `written` when given, for a holder of the trade to
+// take up.
+bool StoreTradeTerms(const QString& tradeId, const TradeTerms& terms, QString* why = nullptr,
+                     TermsFigures* written = nullptr);

@@ -1092,12 +1092,13 @@ void PanelPricing::on_pushButton_save_clicked()
         fail(windowTitle(), QStringLiteral("更新‘期初价格’失败"));
         return;
     }
-    if (!UpdateOptionStructureVolStrike(number, get_param(trade.values, 7), figures.strikePrice)) {
+    // The strike and the notional are the terms writer's alone.
+    if (!UpdateOptionStructureVolatility(number, get_param(trade.values, 7))) {
         fail(windowTitle(), QStringLiteral("更新‘波动率’失败"));
         return;
     }
     if (!UpdateTransactionTerms(number, trade.startDate, trade.endDate,
-                                QString::fromLatin1(GetSecuCode(trade.underlying)), figures.notional)) {
+                                QString::fromLatin1(GetSecuCode(trade.underlying)))) {
         fail(windowTitle(), QStringLiteral("更新‘交易条款’失败"));
         return;
     }

@@ -133,26 +133,27 @@ TEST_P(OtcTradeSqlTest, StructureUpdatesKeepEveryDigitAndWriteNullForNoNumber)
     EXPECT_EQ(rows[0][1].toDouble(), 0.123456789);
     EXPECT_TRUE(rows[0][2].isNull());
 
-    // A strike of 80 % of 6.67 is 5.336, not 5.34: a price keeps its digits.
-    for (const double strike : {5123.456, 5.336, 0.8 * 6.67}) {
-        ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.2512345, strike));
-        rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
-        EXPECT_EQ(rows[0][0].toDouble(), 0.2512345);
-        EXPECT_EQ(rows[0][1].toDouble(), strike);
-    }
-
-    ASSERT_TRUE(UpdateOptionStructureVolStrike(trade, 0.3, NAN));
+    // The volatility keeps its digits; the strike is the terms writer's and
+    // stays as it was (its digits are that writer's case).
+    Run("update option_structure set ExercisePrice = 5.336 where TradeID = ?", {trade});
+    ASSERT_TRUE(UpdateOptionStructureVolatility(trade, 0.2512345));
     rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
-    EXPECT_DOUBLE_EQ(rows[0][0].toDouble(), 0.3);
-    EXPECT_TRUE(rows[0][1].isNull());
+    EXPECT_EQ(rows[0][0].toDouble(), 0.2512345);
+    EXPECT_EQ(rows[0][1].toDouble(), 5.336);
+
+    ASSERT_TRUE(UpdateOptionStructureVolatility(trade, NAN));
+    rows = Rows("select Volatility, ExercisePrice from option_structure where TradeID = ?", {trade});
+    EXPECT_TRUE(rows[0][0].isNull());
+    EXPECT_EQ(rows[0][1].toDouble(), 5.336);
 }
 
-TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesNotionalAndExactQuantity)
+TEST_P(OtcTradeSqlTest, TransactionUpdatesStoreCodeDatesAndExactQuantity)
 {
     for (const QString& text : TrickyTexts()) {
         const QString trade = "T" + text;
-        AddTrade(trade, "SELF", "1", 1.0);
-        ASSERT_TRUE(UpdateTransactionTerms(trade, 20210104, 20220104, text, 12345678.0));
+        AddTrade(trade, "SELF", "1", 12345678.0);
+        // The notional is the terms writer's: the row keeps the booked one.
+        ASSERT_TRUE(UpdateTransactionTerms(trade, 20210104, 20220104, text));
         const QList<QVariantList> rows = Rows("select StartDate, ExpirationDate, UndrlygAssetContract, "
                                               "NotinalPrincipleAmt from transaction_info where TradeID = ?",
                                               {trade});
@@ -417,5 +418,5 @@ TEST(OtcTradeSqlWithoutDatabase, ReadersGiveTheirEmptyResultsAndWritersFail)
     EXPECT_EQ(GetOtcClearCurrentValue("T1"), 0.0);
     EXPECT_EQ(UpdateOptionStructureParam("P1", "a", "b"), -1);
     EXPECT_FALSE(UpdateTradeUnderlyingQty("T1", 1.0));
-    EXPECT_FALSE(UpdateTransactionTerms("T1", 1, 2, "c", 3.0));
+    EXPECT_FALSE(UpdateTransactionTerms("T1", 1, 2, "c"));
 }

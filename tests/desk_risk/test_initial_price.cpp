@@ -48,6 +48,13 @@ protected:
         QSqlQuery query(GetDatabase()->Connection());
         return query.exec(sql);
     }
+    // T1's close-outs as 10,000 and 5,000 units at 10 (100,000 and 50,000).
+    static void KeepTwoCloseOutsOfUnits()
+    {
+        ASSERT_TRUE(Exec("delete from termination_info where SettlementID = 'TS3'"));
+        ASSERT_TRUE(Exec("update termination_info set TerminationQty = '10000' where SettlementID = 'TS1'"));
+        ASSERT_TRUE(Exec("update termination_info set TerminationQty = '5000' where SettlementID = 'TS2'"));
+    }
 
     legtest::WeekdayCalendar calendar;
     DeskTest::Desk desk;
@@ -113,9 +120,7 @@ TEST_P(InitialPrice, NewPriceOfAHeldTradeIsSetAndStoredExactly)
 TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
 {
     PRICE_DB_SETUP(db);
-    ASSERT_TRUE(Exec("delete from termination_info where SettlementID = 'TS3'"));
-    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '10000' where SettlementID = 'TS1'"));
-    ASSERT_TRUE(Exec("update termination_info set TerminationQty = '5000' where SettlementID = 'TS2'"));
+    ASSERT_NO_FATAL_FAILURE(KeepTwoCloseOutsOfUnits());
     ASSERT_TRUE(Exec("insert into option_structure_tier values ('T1', '权利金', '50000')"));
     HedgeManager_OTC manager("src", 0);
     ASSERT_NE(manager.FindTrade("T1"), nullptr);
@@ -139,6 +144,32 @@ TEST_P(InitialPrice, ANewPriceLeavesWhatIsLeftToCloseAndTheBookedPremium)
     EXPECT_EQ(Value("select ParamValue from option_structure_tier where TradeID = 'T1' and ParamName = '权利金'")
                   .toString(),
               "60000");
+}
+
+// 组合定价's 保存 of 名义本金 1,200,000 at 10 while 105 holds T1 as it took it
+// up (1,000,000 less 150,000 closed: 850,000), then 调整参数 to 12.5: the rows
+// leave 1,050,000 / 12.5 = 84,000 to close (15,000 + 84,000 = 99,000 booked),
+// and 105 holds the same 84,000 on 1,050,000. It held 850,000 / 12.5 = 68,000.
+TEST_P(InitialPrice, ANewPriceAfterANewNotionalHoldsWhatTheRowsHold)
+{
+    PRICE_DB_SETUP(db);
+    ASSERT_NO_FATAL_FAILURE(KeepTwoCloseOutsOfUnits());
+    HedgeManager_OTC manager("src", 0);
+    TradeEval_OTC* trade = manager.FindTrade("T1");
+    ASSERT_NE(trade, nullptr);
+    ASSERT_DOUBLE_EQ(trade->notional, 850000);
+
+    TradeTerms saved;
+    saved.notional = 1200000;
+    saved.initialPrice = 10;
+    ASSERT_TRUE(StoreTradeTerms("T1", saved));
+    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString(), "120000");
+
+    ASSERT_TRUE(manager.ModifyInitialPrice("T1", 12.5));
+    EXPECT_EQ(Value("select UndrlygAssetQty from transaction_info where TradeID = 'T1'").toString(), "99000");
+    EXPECT_EQ(GetRemainingQuantity("T1"), "84000");
+    EXPECT_EQ(trade->quantity, 84000.0);
+    EXPECT_EQ(trade->notional, 1050000.0);
 }
 
 // A typed premium in a 百分比 leg's units: 60,000 of the notional 1,000,000

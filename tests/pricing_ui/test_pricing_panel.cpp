@@ -1903,6 +1903,50 @@ TEST_P(PricingPanelSaving, ALegSwitchedToPercentIsSavedAndValuedAsShown)
     EXPECT_GT(desk.price, 0.1);
 }
 
+// A booked bull spread on 1,000,000 at 8 (低行权价 7.2, 高行权价 8.8, no
+// 行权价 row; ExercisePrice 7 as booked) loaded and switched to 百分比 shows
+// its strikes as 90 and 110 (% of 8); saved, the rows hold them so, and
+// ExercisePrice stays 7: a second writer of it once stored the absent
+// 行权价 as null after the terms were written.
+TEST_P(PricingPanelSaving, ASpreadSwitchedToPercentKeepsItsStrikesAndItsStoredStrike)
+{
+    const QString number = QStringLiteral("T202612160003");
+    ScriptedDialogs dialogs;
+    // The demo catalogue's spread has no 参与率 to price with.
+    dictionary.reset();
+    ASSERT_TRUE(GetDatabase()->Exec(U("insert into structure_param_list_clean values ('牛市价差', '参与率', 3, '1', "
+                                      "'1', '', '', '', '', '')")));
+    dictionary = std::make_unique<legtest::LoadedDictionary>();
+    OptionStructure spread = NewLeg("牛市价差");
+    for (const auto& [name, value] : {std::pair{"交易", "买"}, {"起始日", "20240102"}, {"到期日", "20250102"},
+                                      {"价格模式", "数值"}, {"期初价格", "8"}, {"名义本金", "1000000"},
+                                      {"低行权价", "7.2"}, {"高行权价", "8.8"}})
+        spread.SetParam(U(name), U(value));
+    ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({spread}), dialogs, number));
+    ASSERT_TRUE(GetDatabase()->Exec(
+        QStringLiteral("update option_structure set ExercisePrice = 7 where TradeID = '%1'").arg(number)));
+
+    OptionStructure stored;
+    ASSERT_TRUE(LoadOptionStructure(number, stored));
+    ASSERT_FALSE(stored.HasValue(U("行权价")));
+    PanelPricing* p = Show({stored});
+    QTableWidget* table = p->ParamTable();
+    auto* mode = qobject_cast<QComboBox*>(table->cellWidget(RowOf(table, U("价格模式")), 1));
+    ASSERT_NE(mode, nullptr);
+    mode->setCurrentText(U("百分比"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("低行权价")), 1), QStringLiteral("90"));
+    EXPECT_EQ(Cell(table, RowOf(table, U("高行权价")), 1), QStringLiteral("110"));
+    dialogs.Button(QMessageBox::Ok);
+    p->on_pushButton_save_clicked();
+    EXPECT_EQ(dialogs.Seen().back().text.left(5), U("保存成功：")) << dialogs.Seen().back().text.toStdString();
+    EXPECT_EQ(Stored(number, U("价格模式")), U("百分比"));
+    EXPECT_EQ(Stored(number, U("低行权价")), QStringLiteral("90"));
+    EXPECT_EQ(Stored(number, U("高行权价")), QStringLiteral("110"));
+    const std::vector<double> figures = BookedFigures(number);
+    ASSERT_EQ(figures.size(), 3u);
+    EXPECT_EQ(figures[2], 7.0);
+}
+
 // 保存 at a new initial price after a close-out counts what is left as 调整参数
 // does: booked 1,000,000 at 100 (10,000 units), 2,000 units (200,000) closed,
 // then saved at 125: 800,000 / 125 = 6,400 left, 2,000 + 6,400 = 8,400 booked
