@@ -1,6 +1,7 @@
 -- The demo structure catalogue of a new run database (scripts/run.sh): the
--- common, pricing, vanilla and snowball parameters, in the columns Type, Param,
--- NO, DefaultValue, Flag, MustReply, CanInquiry, ParamType, IsStrike, IsProperty.
+-- common, pricing, vanilla, bull spread and snowball parameters, in the
+-- columns Type, Param, NO, DefaultValue, Flag, MustReply, CanInquiry,
+-- ParamType, IsStrike, IsProperty.
 insert into structure_param_list_clean values ('通用', '交易', 1, '买', '1', 'Y', '', '', '', '');
 insert into structure_param_list_clean values ('通用', '标的物', 2, '600000.SH', '1', 'Y', '', '', '', '');
 insert into structure_param_list_clean values ('通用', '名义本金', 3, '1000000', '1', 'Y', '', '', '', '');
@@ -34,5 +35,8 @@ insert into structure_param_list_clean values ('香草', '方向', 2, '看涨', 
 insert into structure_param_list_clean values ('香草', '行权方式', 3, '欧式', '', '', '', '', '', '');
 insert into structure_param_list_clean values ('牛市价差', '低行权价', 1, '90', '1', '', '', '1', 'Y', '');
 insert into structure_param_list_clean values ('牛市价差', '高行权价', 2, '110', '', '', '', '1', 'Y', '');
+-- A spread of two calls, each counted once.
+insert into structure_param_list_clean values ('牛市价差', '方向', 3, '看涨', '1', '', '', '', '', 'Y');
+insert into structure_param_list_clean values ('牛市价差', '参与率', 4, '1', '', '', '', '5', '', '');
 insert into structure_param_list_clean values ('输出', '理论估值', 1, '-', '', '', '', '', '', '');
 insert into structure_param_list_clean values ('保留', '障碍观察类型', 1, '-', '', '', '', '', '', '');

@@ -255,6 +255,38 @@ TEST_P(PricingPanel, ANewLegStartsTodayWithAOneYearMaturity)
     EXPECT_GT(end, legs[0].GetParam(U("起始日")));
 }
 
+// Each structure the run database offers prices from its catalogue defaults:
+// a new 香草 at 100 is the Black-Scholes call, a new 牛市价差 (90 / 110) the
+// difference of two calls. The spread had no 参与率 to weigh its legs with
+// (试算 and 保存 of a new one said "无法完成定价！"), nor a 方向: with a
+// 参与率 alone it priced two puts.
+TEST_P(PricingPanel, EveryOfferedStructurePricesFromItsDefaults)
+{
+    const struct
+    {
+        const char* structure;
+        double low, high;  // the strikes of the calls bought and sold; 0: none sold
+    } cases[] = {{"香草", 100, 0}, {"牛市价差", 90, 110}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.structure);
+        OptionStructure leg = NewLeg(c.structure);
+        for (const auto& [name, value] : {std::pair{"起始日", "20240102"}, {"到期日", "20250102"},
+                                          {"价格模式", "数值"}, {"期初价格", "100"}})
+            leg.SetParam(U(name), U(value));
+        Trade_OTC trade;
+        StructureToTrade(leg, trade);
+        PricingResult result;
+        ASSERT_EQ(price_product(trade.values, trade.series, result, -1, -1, false), PricingOk);
+        const double r = get_param(trade.values, ParamId::Rate);
+        const double q = get_param(trade.values, ParamId::Dividend);
+        const double sigma = get_param(trade.values, ParamId::Volatility);
+        const double T = get_param(trade.values, ParamId::Maturity);
+        const double bought = pdetest::BlackScholes{100, c.low, r, q, sigma, T}.Call();
+        const double sold = c.high > 0 ? pdetest::BlackScholes{100, c.high, r, q, sigma, T}.Call() : 0.0;
+        EXPECT_NEAR(result.price, bought - sold, 1e-6) << "r " << r << " q " << q << " sigma " << sigma << " T " << T;
+    }
+}
+
 // A new leg's pricing number follows the numbers stored today, also those a
 // booking wrote after this start had begun numbering (after a restart the
 // count began again at 1 and repeated a booked trade's number).
@@ -1912,11 +1944,6 @@ TEST_P(PricingPanelSaving, ASpreadSwitchedToPercentKeepsItsStrikesAndItsStoredSt
 {
     const QString number = QStringLiteral("T202612160003");
     ScriptedDialogs dialogs;
-    // The demo catalogue's spread has no 参与率 to price with.
-    dictionary.reset();
-    ASSERT_TRUE(GetDatabase()->Exec(U("insert into structure_param_list_clean values ('牛市价差', '参与率', 3, '1', "
-                                      "'1', '', '', '', '', '')")));
-    dictionary = std::make_unique<legtest::LoadedDictionary>();
     OptionStructure spread = NewLeg("牛市价差");
     for (const auto& [name, value] : {std::pair{"交易", "买"}, {"起始日", "20240102"}, {"到期日", "20250102"},
                                       {"价格模式", "数值"}, {"期初价格", "8"}, {"名义本金", "1000000"},
