@@ -191,7 +191,7 @@ TEST_P(LegDb, CatalogueQueriesReadTheirRowsAndTakeNamesAsData)
         EXPECT_TRUE(QueryCatalogueParams({hostile}, {"Type"}, none));
         EXPECT_TRUE(none.empty());
     }
-    EXPECT_EQ(db.Rows("select count(*) from structure_param_list_clean"), QStringList{"32"});
+    EXPECT_EQ(db.Rows("select count(*) from structure_param_list_clean"), QStringList{"34"});
 }
 
 TEST_P(LegDb, WithoutTheCatalogueTheLookUpsGiveTheirNeutralAnswers)

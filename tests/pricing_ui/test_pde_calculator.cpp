@@ -4,6 +4,7 @@
 
 #include "app/Facade.h"
 #include "pricing/params/LegConversion.h"
+#include "foundation/PackedDateTime.h"
 #include "pricing/params/OptionStructure.h"
 #include "pricing/pde/FactoryGrid.h"
 #include "pricing/pde/GridNodes.h"
@@ -35,6 +36,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -57,8 +59,10 @@ Calendar* Weekdays()
     if (!calendar) {
         calendar = std::make_unique<Calendar>(0);
         QByteArray text = "iTradeDay\n";
+        // The window's cases stand on 17 December 2026 (CalculatorWindow).
         const QDate today = QDate::currentDate();
-        for (QDate d = today.addYears(-3); d <= today.addYears(3); d = d.addDays(1))
+        const QDate fixed(2026, 12, 17);
+        for (QDate d = std::min(today, fixed).addYears(-3); d <= std::max(today, fixed).addYears(3); d = d.addDays(1))
             if (d.dayOfWeek() <= 5)
                 text += d.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '\n';
         QFile file(dir.filePath(QStringLiteral("weekdays.csv")));
@@ -408,6 +412,10 @@ class CalculatorWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The default schedule runs a year from the clock's today: on a
+        // Thursday whose year ends on a Friday, so that its year is whole
+        // days (one ending on a weekend rolls on and counts a fraction).
+        SetToday(20261217);
         Weekdays();
         ASSERT_TRUE(dir.isValid());
         oldDir = QDir::currentPath();
@@ -421,7 +429,11 @@ protected:
         w->lineEdit_lookupS->setText(w->lineEdit_S->text());
         w->checkBox_knockedIn->setChecked(false);
     }
-    void TearDown() override { QDir::setCurrent(oldDir); }
+    void TearDown() override
+    {
+        QDir::setCurrent(oldDir);
+        SetToday(0);
+    }
 
     QStringList Blocks(const QString& name) const
     {
