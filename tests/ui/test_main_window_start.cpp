@@ -3,6 +3,7 @@
 #include "MainWindowSupport.h"
 
 #include "app/AppVersion.h"
+#include "foundation/PackedDateTime.h"
 #include "net/ApplicationOTC_Client.h"
 #include "ui/mainwindow/MainWindow_OTC_KR.h"
 
@@ -41,8 +42,16 @@ std::ostream& operator<<(std::ostream& os, const StartCase& c)
     return os << c.name;
 }
 
+// The day the case table's days count from (made as the program starts):
+// each case runs on it, so that a run across midnight does not compare the
+// window's new day with the table's.
+const int32_t kTableDay = GetToday();
+
 class StartOfDay : public ::testing::TestWithParam<StartCase>
 {
+protected:
+    void SetUp() override { SetToday(kTableDay); }
+    void TearDown() override { SetToday(0); }
 };
 
 TEST_P(StartOfDay, DialogsAndSettings)
