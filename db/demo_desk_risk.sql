@@ -24,9 +24,10 @@ insert into info_type (ClassCode, ClassAbbr, ClassName, ClassType, Exchange, Con
 -- Their margin, 12 % of a contract's value in every account (account 0): the
 -- index lines hedge through them, and at the full value a book's futures
 -- funds would not carry three contracts. One row per contract the desk server
--- quotes while the calendar lasts (the month after each trading day's).
+-- quotes while the calendar lasts: the month's own, which trades until its
+-- last day, and those of the months after.
 insert or ignore into info_margin (Account, Date, Instrument, Margin1, Margin2)
-  with recursive m(k) as (select 1 union all select k + 1 from m where k < 15)
+  with recursive m(k) as (select 0 union all select k + 1 from m where k < 15)
   select 0, cast(strftime('%Y%m%d', 'now', 'localtime') as integer),
          p.Abbr || substr(strftime('%Y%m', 'now', 'localtime', 'start of month', printf('+%d months', m.k)), 3), 0.12, 0
   from m, (select 'IF' as Abbr union all select 'IC') p;
@@ -38,7 +39,7 @@ insert or ignore into info_margin (Account, Date, Instrument, Margin1, Margin2)
 -- first day: a run on a later day adds no row, and a row entered later with
 -- its own date is the one in force from then on.
 insert or ignore into info_fee (Account, Date, Type, Security, Method, Fee1, Fee2, Fee3)
-  with recursive m(k) as (select 1 union all select k + 1 from m where k < 15)
+  with recursive m(k) as (select 0 union all select k + 1 from m where k < 15)
   select 0, '20240102', 0,
          p.Abbr || substr(strftime('%Y%m', 'now', 'localtime', 'start of month', printf('+%d months', m.k)), 3), 0,
          0.00005, 0, 0.0003

@@ -15,6 +15,7 @@
 #include "stores/OpenDiskInfoLog.h"
 
 #include <QFile>
+#include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -98,6 +99,37 @@ TEST(DemoDesk, BooksAndTradesOfBothSidesLoadAndPrice)
     EXPECT_NEAR(GetVolatility(QStringLiteral("Brennic估值"), QStringLiteral("600000.SH"), today, 100, 120), 0.24,
                 0.03);
     EXPECT_NEAR(GetRiskFreeRate(QStringLiteral("Brennic估值"), today, 120), 0.025, 1e-12);
+}
+
+// The index futures of the month the file is made in trade until their last
+// day beside the next month's: they have the demo's 12 % margin and fees too
+// (the rows began with the next month, so a fill of this month's contract
+// took its whole value as margin and no fee). The file dates its rows by the
+// machine's date, and so does the case.
+TEST(DemoDesk, TheMonthsOwnIndexFuturesHaveTheirRates)
+{
+    legtest::LegDatabase db(TestDb::Backend::SQLite, {});
+    ASSERT_TRUE(db.ok()) << db.error().toStdString();
+    QSqlQuery query(GetDatabase()->Connection());
+    for (const QString& statement : DemoDeskStatements())
+        ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
+                                           << query.lastError().text().toStdString();
+    const QString month = QDate::currentDate().toString(QStringLiteral("yyMM"));
+    for (const char* product : {"IF", "IC"}) {
+        const QString code = QLatin1String(product) + month;
+        SCOPED_TRACE(code.toStdString());
+        query.prepare(QStringLiteral("select Margin1 from info_margin where Account = 0 and Instrument = ?"));
+        query.addBindValue(code);
+        ASSERT_TRUE(query.exec());
+        ASSERT_TRUE(query.next()) << "no margin row";
+        EXPECT_DOUBLE_EQ(query.value(0).toDouble(), 0.12);
+        query.prepare(QStringLiteral("select Fee1, Fee3 from info_fee where Account = 0 and Security = ?"));
+        query.addBindValue(code);
+        ASSERT_TRUE(query.exec());
+        ASSERT_TRUE(query.next()) << "no fee row";
+        EXPECT_DOUBLE_EQ(query.value(0).toDouble(), 0.00005);
+        EXPECT_DOUBLE_EQ(query.value(1).toDouble(), 0.0003);
+    }
 }
 
 // The hedge managers find the account of every book the demo trades are in
