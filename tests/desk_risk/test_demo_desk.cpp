@@ -48,6 +48,19 @@ QStringList DemoDeskStatements()
     return statements;
 }
 
+// Runs those statements on the test database.
+::testing::AssertionResult LoadDemoDesk(QSqlQuery& query)
+{
+    const QStringList statements = DemoDeskStatements();
+    if (statements.isEmpty())
+        return ::testing::AssertionFailure() << "the demo desk's files were not read";
+    for (const QString& statement : statements)
+        if (!query.exec(statement))
+            return ::testing::AssertionFailure() << statement.toStdString() << ": "
+                                                 << query.lastError().text().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // A new run database on today's date: the demo desk loads into both sides,
 // every trade priced with the "Brennic估值" curves.
 TEST(DemoDesk, BooksAndTradesOfBothSidesLoadAndPrice)
@@ -56,14 +69,10 @@ TEST(DemoDesk, BooksAndTradesOfBothSidesLoadAndPrice)
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     legtest::LoadedDictionary dictionary;
     TradingTest::Securities securities;  // 600000.SH and 000300.SH
-    const QStringList statements = DemoDeskStatements();
-    ASSERT_FALSE(statements.isEmpty());
     // Twice: a second run leaves the rows as they are.
     for (int pass = 0; pass < 2; ++pass) {
         QSqlQuery query(GetDatabase()->Connection());
-        for (const QString& statement : statements)
-            ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
-                                               << query.lastError().text().toStdString();
+        ASSERT_TRUE(LoadDemoDesk(query));
     }
     Calendar calendar(0);
     ASSERT_TRUE(calendar.LoadFromDatabase(QStringLiteral("CAL_CNY")));
@@ -111,9 +120,7 @@ TEST(DemoDesk, TheMonthsOwnIndexFuturesHaveTheirRates)
     legtest::LegDatabase db(TestDb::Backend::SQLite, {});
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     QSqlQuery query(GetDatabase()->Connection());
-    for (const QString& statement : DemoDeskStatements())
-        ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
-                                           << query.lastError().text().toStdString();
+    ASSERT_TRUE(LoadDemoDesk(query));
     const QString month = QDate::currentDate().toString(QStringLiteral("yyMM"));
     for (const char* product : {"IF", "IC"}) {
         const QString code = QLatin1String(product) + month;
@@ -139,9 +146,7 @@ TEST(DemoDesk, EveryOtherBookIsAnAccountOfTheDemoUser)
     legtest::LegDatabase db(TestDb::Backend::SQLite, {});
     ASSERT_TRUE(db.ok()) << db.error().toStdString();
     QSqlQuery query(GetDatabase()->Connection());
-    for (const QString& statement : DemoDeskStatements())
-        ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << ": "
-                                           << query.lastError().text().toStdString();
+    ASSERT_TRUE(LoadDemoDesk(query));
     ASSERT_TRUE(query.exec("select distinct BookID from transaction_info where BookID <> '10001'"));
     std::vector<int32_t> books;
     while (query.next())
