@@ -15,6 +15,7 @@
 #include "foundation/LocalCodec.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/AccountManager.h"
+#include "stores/Calendar.h"
 #include "stores/DailySettlement.h"
 #include "stores/DeskDay.h"
 #include "stores/FeeMarginStore.h"
@@ -34,9 +35,11 @@
 #include "support/SessionFaults.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -2543,6 +2546,38 @@ TEST_P(DailySettlement, ALatePriceWhoseReadFailedSettlesOnceTheReadGoesThrough)
     EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, FundAvail from fund_account_fut_opt "
                      "where Account=10001"),
               "1030000.00|126000.00|904000.00");
+}
+
+// A restart on the day of lines settled at the day before reads no
+// settlement price, so one whose read fails leaves the start made (it was
+// owed whenever that read failed: a stamp's settled day is always before the
+// day it is of). 1 IF bought at 3,400 and settled at 3,500: 1,030,000,
+// 126,000 taken, 可用 904,000.
+TEST_P(DailySettlement, ASameDayRestartOfSettledLinesNeedsNoPriceRead)
+{
+    // The desk's calendar says which day's price the lines wait for.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile days(dir.filePath(QStringLiteral("days.csv")));
+    ASSERT_TRUE(days.open(QIODevice::WriteOnly));
+    days.write("iTradeDay\n20210601\n20210602\n20210603\n20210604\n20210607\n");
+    days.close();
+    Calendar calendar(0);
+    ASSERT_TRUE(calendar.LoadCsv(days.fileName()));
+    InstallCalendar(&calendar);
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { InstallCalendar(nullptr); });
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Close(kThursday, 3500.0);
+    SetToday(kFriday);
+    ASSERT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SettledDayOf(kAccount), kThursday);
+    start.Restart();
+    TestDb::FailingReads away({QStringLiteral("daily_quote")});
+    Start again;
+    EXPECT_FALSE(SimulatedStartOwed());
+    ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "as stored");
 }
 
 // The late store writes what waits of every account with its lines: 10002
