@@ -54,7 +54,7 @@ void NoteDatabaseAnswered()
 {
     if (!outage.away)
         return;
-    LOG_WARN("The database answers again: %d statements failed while it was away", outage.failed);
+    LOG_WARN("The database answers again: %d reads failed while it was away", outage.failed);
     outage = Outage();
 }
 
@@ -645,20 +645,24 @@ bool IsDatabaseAwayError(const QSqlError& error)
 void LogSqlError(const QString& sql, const QSqlError& error)
 {
     // While the database is away every window's read fails, once a second
-    // or more: the outage's first failure is written with its cause, the
-    // rest only counted until a statement goes through (NoteDatabaseAnswered).
+    // or more: the outage's first failure is written with its cause, later
+    // reads only counted until a statement goes through (NoteDatabaseAnswered).
+    // A write keeps its own lines: which save failed is not a count.
     if (IsDatabaseAwayError(error)) {
-        if (outage.away) {
+        const bool read = IsReadOnlyStatement(sql);
+        if (!outage.away) {
+            outage.away = true;
+            outage.failed = read ? 1 : 0;
+            LOG_CRITICAL("sql error :%s errcode = %s, %s; the database is away: failed reads are counted until it "
+                         "answers again",
+                         Utf8(sql).constData(), Utf8(error.nativeErrorCode()).constData(),
+                         Utf8(error.text()).constData());
+            return;
+        }
+        if (read) {
             ++outage.failed;
             return;
         }
-        outage.away = true;
-        outage.failed = 1;
-        LOG_CRITICAL("sql error :%s errcode = %s, %s; the database is away: failed statements are counted until it "
-                     "answers again",
-                     Utf8(sql).constData(), Utf8(error.nativeErrorCode()).constData(),
-                     Utf8(error.text()).constData());
-        return;
     }
     // A write whose reply was lost is neither stored nor failed as far as we know.
     if (IsOutcomeUnknown(error))

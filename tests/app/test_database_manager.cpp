@@ -585,8 +585,8 @@ protected:
 // Reads of a window once a second while the database is away fill the log
 // with the same failure. The outage is written once when it starts, with the
 // first failure's statement and its cause, and once when the database answers
-// again, with the count of statements it failed; an ordinary failure keeps
-// its own two lines.
+// again, with the count of reads it failed; a write and an ordinary failure
+// keep their own two lines.
 TEST_P(DatabaseAway, AnOutageIsLoggedWhenItStartsAndWhenItEnds)
 {
     GoAway();
@@ -598,6 +598,10 @@ TEST_P(DatabaseAway, AnOutageIsLoggedWhenItStartsAndWhenItEnds)
         QSqlError error;
         EXPECT_FALSE(manager.Exec("select count(*) from tip", error)) << i;
     }
+    // A write that fails meanwhile keeps its own lines: which save failed
+    // is not a count.
+    QSqlError write;
+    EXPECT_FALSE(manager.Exec("delete from tip where 1 = 0", write));
     const QStringList whileAway = log.Messages();
     ComeBack();
     QSqlError error;
@@ -605,13 +609,15 @@ TEST_P(DatabaseAway, AnOutageIsLoggedWhenItStartsAndWhenItEnds)
     ASSERT_TRUE(manager.Exec("select count(*) from tip", error));
     const int failed = kReads + (GetParam() == Backend::MariaDB ? 1 : 0); // the read that set off the probe
     const QStringList lines = log.Messages();
-    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-    EXPECT_EQ(whileAway.size(), 1) << whileAway.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(whileAway.size(), 3) << whileAway.join('\n').toStdString();
     EXPECT_TRUE(lines[0].contains("sql error :select count(*) from tip errcode = " + first.nativeErrorCode()))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(first.text())) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("%1 statements failed").arg(failed))) << lines[1].toStdString();
-    EXPECT_EQ(log.Levels("sql error :"), "C");
+    EXPECT_TRUE(lines[1].contains("sql error :delete from tip where 1 = 0")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(write.text())) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("%1 reads failed").arg(failed))) << lines[3].toStdString();
+    EXPECT_EQ(log.Levels("sql error :"), "CC");
 
     // A failure that is no outage is written in full each time.
     LogCapture after;
