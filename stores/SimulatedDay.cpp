@@ -618,16 +618,19 @@ std::map<INSTRUMENT, double> MarksOfToday(const AccountManager& desk, int32_t ac
     return marks;
 }
 
+// marksOfToday: whether the desk's marks are prices of `today` (at the
+// take-up they are the ended day's: a late settlement leaves nothing at them).
 ComputedTurn ComputeTurn(AccountManager& accounts, const std::map<int32_t, AccountRead>& reads,
                          const SettlementPrices* prices, const std::vector<DayTrade>& unstored, int32_t today,
-                         bool start, const std::set<int32_t>& besides = {})
+                         bool start, bool marksOfToday, const std::set<int32_t>& besides = {})
 {
     ComputedTurn turn;
     turn.running = HoldTurn();
     turn.lines = AccountManager::ScratchOf(accounts);
     for (const auto& item : reads) {
         AccountLinesRead read = LinesReadOf(item.first, item.second, FillsOf(item.first, unstored), today);
-        read.marksOfToday = MarksOfToday(accounts, item.first);
+        if (marksOfToday)
+            read.marksOfToday = MarksOfToday(accounts, item.first);
         accounts.CopyAccountInto(item.first, *turn.lines);
         turn.accounts.emplace_back(item.first, TurnAccountLines(*turn.lines, read, prices, start));
     }
@@ -767,7 +770,8 @@ bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t
                  today);
         return false;
     }
-    const ComputedTurn turn = ComputeTurn(accounts, reads, prices.get(), unstored, today, false);
+    const ComputedTurn turn =
+        ComputeTurn(accounts, reads, prices.get(), unstored, today, false, runningDay.load() == today);
     if (mine.empty()) {
         PutTurnInPlace(accounts, turn, prices.get(), today, start);
     } else if (StoreTurn(accounts, turn, prices.get(), today, start) != TakenUpDayStore::Stored) {
@@ -809,7 +813,7 @@ LateTurnDone TurnLateLines(DatabaseManager& db, AccountManager& accounts, const 
         if (reads.empty())
             return done;
         const ComputedTurn turn =
-            ComputeTurn(accounts, reads, &prices, unstored, today, false, LocalLineAccounts(accounts));
+            ComputeTurn(accounts, reads, &prices, unstored, today, false, true, LocalLineAccounts(accounts));
         bool stores = !unstored.empty();
         bool readElsewhere = false;
         for (const auto& item : turn.accounts) {
@@ -864,7 +868,8 @@ bool StoreStartTurn(DatabaseManager& db, AccountManager& accounts, std::map<int3
                 if (!ReadAccount(db, item.first, today, item.second, failed))
                     return false;
         // Lines read again are no longer those the login loaded.
-        const ComputedTurn turn = ComputeTurn(accounts, reads, prices, unstored, today, round == 0 && !madeAgain);
+        const ComputedTurn turn =
+            ComputeTurn(accounts, reads, prices, unstored, today, round == 0 && !madeAgain, true);
         bool settles = !unstored.empty();
         for (const auto& item : turn.accounts)
             settles = settles || !StandsAsStored(item.second);
@@ -1127,7 +1132,8 @@ int RestoreSimulatedDay()
         !notRead.isEmpty()
         || (keepsDays ? StoreStartTurn(*db, *accounts, reads, prices.get(), unstored, takenUp, madeAgain, notRead)
                       : StoreTurnWithoutDayTables(*accounts,
-                                                  ComputeTurn(*accounts, reads, prices.get(), unstored, today, !madeAgain),
+                                                  ComputeTurn(*accounts, reads, prices.get(), unstored, today,
+                                                              !madeAgain, true),
                                                   prices.get(), today, &takenUp, !unstored.empty()));
     if (!notRead.isEmpty() || !stored) {
         // Nothing below runs on what was not read or stored; the start is
@@ -1405,7 +1411,8 @@ bool TakeUpNewTradingDay(int32_t today)
             if (!failed.isEmpty())
                 break;
         }
-        const ComputedTurn turn = ComputeTurn(*accounts, reads, &prices, unstored, today, false);
+        // The desk's marks are the ended day's.
+        const ComputedTurn turn = ComputeTurn(*accounts, reads, &prices, unstored, today, false, false);
         if (!dayTablesUsable.load()) {
             turned = StoreTurnWithoutDayTables(*accounts, turn, &prices, today, nullptr, !unstored.empty());
             break;

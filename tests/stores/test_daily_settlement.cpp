@@ -3100,6 +3100,37 @@ TEST_P(DailySettlement, ALateSettlementStandsTheLinesAtTheSettlementPrice)
                    line.margin, line.available, std::string(line.name) + ", a start after the price");
 }
 
+// Day 1 buys 1 IF at 3,400 (122,400 taken) and the feed marks it at 3,520;
+// another workstation takes day 2 up before day 1's price is stored, its
+// lines unsettled. The price (3,500) is stored before this desk takes the day
+// up: it reads the lines as stored and settles them late, (3,500 - 3,400) x
+// 300 = 30,000 booked: 期初权益 1,030,000, the line at 3,500 taking 126,000,
+// 动态权益 1,030,000, 可用 904,000, stored so. Day 1's mark of 3,520 is no
+// price of day 2: kept, it floated 6,000 (动态权益 1,036,000, 可用 910,000).
+TEST_P(DailySettlement, ATakeUpSettlingLateLeavesTheEndedDaysMarkBehind)
+{
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    Mark(accounts, 3520.0);
+    {
+        TestDb::OtherDesk elsewhere;
+        ASSERT_TRUE(elsewhere.ok());
+        ASSERT_TRUE(elsewhere.Run({"update sim_running_day set TradeDate=20210604 where Account=10001"}));
+    }
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_EQ(SimulatedRunningDay(), kFriday);
+    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+    EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).mark, 3500.0, 0.005);
+    EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail from fund_account_fut_opt "
+                     "where Account=10001"),
+              "1030000.00|126000.00|1030000.00|904000.00");
+}
+
 // Two workstations on one database hold 10001: an IF bought at 3,400 (12 %:
 // 122,400 taken) and a CU at 70,000 (rate 1: 70,000 taken) on day 1, marked
 // at 3,480 and 70,400; both took day 2 up without settlement prices, and CU
