@@ -175,10 +175,18 @@ bool AccountManager::MarkPrice(INSTRUMENT instrument, double price, std::vector<
     return moved;
 }
 
-void AccountManager::RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay)
+void AccountManager::RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay,
+                                      const std::map<INSTRUMENT, double>* marksOfToday)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    RestoreLineCostsUnlocked(account, lines, startOfDay, true);
+    std::map<INSTRUMENT, double> held;
+    if (!marksOfToday) {
+        for (const auto& entry : lineCosts)
+            if (std::get<0>(entry.first) == account && entry.second.markOfToday)
+                held.emplace(std::get<1>(entry.first), entry.second.mark);
+        marksOfToday = &held;
+    }
+    RestoreLineCostsUnlocked(account, lines, startOfDay, *marksOfToday);
 }
 
 std::vector<LineCostDelta> AccountManager::CopyLineCosts(int32_t account) const
@@ -221,7 +229,7 @@ void AccountManager::StartNewDay(int32_t account, const std::vector<LineCostDelt
         if (booked != settled.end())
             fund->Balance += booked->second;
     }
-    RestoreLineCostsUnlocked(account, settledLines, std::nan(""), false);
+    RestoreLineCostsUnlocked(account, settledLines, std::nan(""), {});
     // The day starts from the settled balance; what a line left unsettled
     // floats from its cost is the day's 今日盈亏, as at the counter.
     for (Fund* fund : funds) {
@@ -268,15 +276,20 @@ void AccountManager::SettleLate(int32_t account, const std::vector<LineCostDelta
 }
 
 void AccountManager::RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines,
-                                              double startOfDay, bool marksOfToday)
+                                              double startOfDay, const std::map<INSTRUMENT, double>& marksOfToday)
 {
     DropLineCostsUnlocked(account);
     for (const LineCostDelta& line : lines)
         if (line.account == account)
             AddLineCostUnlocked(line);
-    for (auto& entry : lineCosts)
-        if (std::get<0>(entry.first) == account)
-            entry.second.markOfToday = marksOfToday;
+    // A stored mark carries no day: only one the desk holds as a price of
+    // the day is one. Another may be the ended day's, carried by a take-up.
+    for (auto& entry : lineCosts) {
+        if (std::get<0>(entry.first) != account)
+            continue;
+        const auto today = marksOfToday.find(std::get<1>(entry.first));
+        entry.second.markOfToday = today != marksOfToday.end() && today->second == entry.second.mark;
+    }
     TradeAccount* held = localAccounts.FindUnlocked(account);
     if (!held)
         return;

@@ -420,8 +420,11 @@ public:
     // costs replaced by these, then each futures or options fund line of
     // the account holds the margin of its lines, nothing frozen, and its
     // equity from them. startOfDay (when finite) is the day's 静态权益 of the
-    // futures line.
-    void RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay);
+    // futures line. A line's mark is a price of the day where it is the
+    // instrument's in marksOfToday (none given: the account's lines' marks of
+    // the day before the restore).
+    void RestoreLineCosts(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay,
+                          const std::map<INSTRUMENT, double>* marksOfToday = nullptr);
     // The account's running futures and options lines as they stand, each
     // whole (its mark as price), for a settlement of the running day.
     std::vector<LineCostDelta> CopyLineCosts(int32_t account) const;
@@ -511,10 +514,10 @@ private:
     void RefreshEquityUnlocked(Fund& fund, double balanceDelta, double initialDelta);
     // Forgets the costs of an account's lines (0: every account), for a reload.
     void DropLineCostsUnlocked(int32_t account);
-    // marksOfToday: whether the lines' marks count as prices of the day (a
-    // restart's saved marks) or were carried over by a take-up.
+    // marksOfToday: the prices of the day by instrument; a line marked at
+    // one keeps it as such, any other mark counts as carried over.
     void RestoreLineCostsUnlocked(int32_t account, const std::vector<LineCostDelta>& lines, double startOfDay,
-                                  bool marksOfToday);
+                                  const std::map<INSTRUMENT, double>& marksOfToday);
     std::map<LineKey, LineCost> lineCosts;
     static inline std::atomic<uint64_t> serials{0};
     const uint64_t serial = ++serials;

@@ -343,7 +343,9 @@ AccountTurnDone TakeAccountAsStored(AccountManager& accounts, const AccountLines
     }
     // Saved by this version for the day: the lines came with their parts.
     done.withParts = read.turn.keepsDays && read.turn.stampDay >= read.turn.today;
-    accounts.RestoreLineCosts(account, costs, read.startOfDay);
+    // Marks the desk's feed gave today stand as such; the others may be
+    // the ended day's.
+    accounts.RestoreLineCosts(account, costs, read.startOfDay, &read.marksOfToday);
     for (const auto& kind : read.dayFigures)
         accounts.SetDayFigures(account, kind.first, kind.second);
     if (done.withParts)

@@ -150,6 +150,7 @@ struct UnsavedFill;
 struct ClosedConnectionFill;
 struct ManualDealCase;
 enum class BesideTheTurn;
+enum class EndedDaysMark;
 
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
 class DailySettlement : public ::testing::TestWithParam<Backend>
@@ -252,6 +253,7 @@ protected:
     void LeaveADayOrderWorking(Order& working);
     void ManualDealWhen(const ManualDealCase& row);
     void StepBesideTheTurn(BesideTheTurn step);
+    void SettleLateAfterTheEndedDaysMark(EndedDaysMark when);
 
     // Day 1 fills `bought` IF at 3,400 (stored), then `second` whose save
     // fails (its first statement refused); the counter hears of the stored
@@ -2030,6 +2032,13 @@ TEST_P(DailySettlement, AnOrderSentWhileTheTakeUpStoresItsTurnIsRefusedNotLost)
 namespace {
 
 // What a tick thread does to the book beside the take-up of Friday.
+enum class EndedDaysMark
+{
+    PriceBeforeTheTakeUp,  // another workstation took day 2 up unsettled; the price before this desk takes it up
+    PriceAfterTheTakeUp,   // the same, the price after this desk took the day up as stored
+    PriceAfterARestart,    // this desk took day 2 up unsettled and started again
+};
+
 enum class BesideTheTurn
 {
     Order,   // sends a buy of 1 IF at 3,500
@@ -3101,31 +3110,62 @@ TEST_P(DailySettlement, ALateSettlementStandsTheLinesAtTheSettlementPrice)
 }
 
 // Day 1 buys 1 IF at 3,400 (122,400 taken) and the feed marks it at 3,520;
-// another workstation takes day 2 up before day 1's price is stored, its
-// lines unsettled. The price (3,500) is stored before this desk takes the day
-// up: it reads the lines as stored and settles them late, (3,500 - 3,400) x
-// 300 = 30,000 booked: 期初权益 1,030,000, the line at 3,500 taking 126,000,
-// 动态权益 1,030,000, 可用 904,000, stored so. Day 1's mark of 3,520 is no
-// price of day 2: kept, it floated 6,000 (动态权益 1,036,000, 可用 910,000).
-TEST_P(DailySettlement, ATakeUpSettlingLateLeavesTheEndedDaysMarkBehind)
+// day 2 is stored before day 1's price, the line carried at 3,520. When the
+// price (3,500) comes, before any price of day 2, the line settles late:
+// (3,500 - 3,400) x 300 = 30,000 booked, 期初权益 1,030,000, the line at
+// 3,500 taking 126,000, 动态权益 1,030,000, 可用 904,000, stored so. Day 1's
+// mark is no price of day 2: kept, it floats 6,000 (动态权益 1,036,000, 可用
+// 910,000).
+TEST_P(DailySettlement, ALatePriceBeforeTheTakeUpLeavesTheEndedDaysMarkBehind)
+{
+    SettleLateAfterTheEndedDaysMark(EndedDaysMark::PriceBeforeTheTakeUp);
+}
+
+TEST_P(DailySettlement, ALatePriceAfterTheTakeUpLeavesTheEndedDaysMarkBehind)
+{
+    SettleLateAfterTheEndedDaysMark(EndedDaysMark::PriceAfterTheTakeUp);
+}
+
+TEST_P(DailySettlement, ALatePriceAfterARestartLeavesTheEndedDaysMarkBehind)
+{
+    SettleLateAfterTheEndedDaysMark(EndedDaysMark::PriceAfterARestart);
+}
+
+void DailySettlement::SettleLateAfterTheEndedDaysMark(EndedDaysMark when)
 {
     RestoreSimulatedDay();
     DeskDay::Instance().Start();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
     Mark(accounts, 3520.0);
-    {
+    if (when != EndedDaysMark::PriceAfterARestart) {
         TestDb::OtherDesk elsewhere;
         ASSERT_TRUE(elsewhere.ok());
         ASSERT_TRUE(elsewhere.Run({"update sim_running_day set TradeDate=20210604 where Account=10001"}));
     }
-    Close(kThursday, 3500.0);
+    if (when == EndedDaysMark::PriceBeforeTheTakeUp)
+        Close(kThursday, 3500.0);
 
     SetToday(kFriday);
     EXPECT_TRUE(DeskDay::Instance().Check());
     ASSERT_EQ(SimulatedRunningDay(), kFriday);
-    ExpectFund(Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "taken up");
+    AccountManager* held = &accounts;
+    std::unique_ptr<Start> later;
+    if (when == EndedDaysMark::PriceAfterARestart) {
+        ASSERT_EQ(SettledDayOf(kAccount), 0);
+        start.Restart();
+        later = std::make_unique<Start>();
+        held = &later->accounts;
+    }
+    if (when != EndedDaysMark::PriceBeforeTheTakeUp) {
+        ExpectFund(AccountLines::FundOf(*held, kAccount, AT_Futures), 1000000.0, 1000000.0, 1036000.0, 122400.0,
+                   913600.0, "day 2 waiting for the price");
+        Close(kThursday, 3500.0);
+        DeskDay::Instance().AnnounceClosesStored(kThursday);
+    }
+    ExpectFund(AccountLines::FundOf(*held, kAccount, AT_Futures), 1030000.0, 1030000.0, 1030000.0, 126000.0,
+               904000.0, "settled late");
     EXPECT_EQ(SettledDayOf(kAccount), kThursday);
-    EXPECT_NEAR(accounts.ReadLineCost(kAccount, kFutures, PS_LongSpeculation).mark, 3500.0, 0.005);
+    EXPECT_NEAR(held->ReadLineCost(kAccount, kFutures, PS_LongSpeculation).mark, 3500.0, 0.005);
     EXPECT_EQ(RowsOf("select BalanceBeginPerDay, MarginOccupied, ClientEquity, FundAvail from fund_account_fut_opt "
                      "where Account=10001"),
               "1030000.00|126000.00|1030000.00|904000.00");
