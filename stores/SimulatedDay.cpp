@@ -258,6 +258,14 @@ void SayTakeUpNotRead(int32_t day, const QString& what)
     SayTakeUpNotDone(day, QStringLiteral("读取%1失败").arg(what));
 }
 
+// The settlement prices a turn to `today` reads are the trading day's before
+// it; a read that failed before it found that day names it by today.
+QString PricesOf(const SettlementPrices& prices, int32_t today)
+{
+    return prices.Day() > 0 ? QStringLiteral("%1的结算价").arg(prices.Day())
+                            : QStringLiteral("%1前一交易日的结算价").arg(today);
+}
+
 } // namespace
 
 namespace DayParts {
@@ -763,7 +771,7 @@ bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t
         && !PlanAccountTurn(TurnReadOf(reads[account], mine, today)).earlier.empty()) {
         prices.reset(new SettlementPrices(db, today));
         if (!prices->Whole())
-            failed = QStringLiteral("%1的结算价").arg(today);
+            failed = PricesOf(*prices, today);
     }
     if (!failed.isEmpty()) {
         LOG_WARN("The lines of account %d taken up for %d elsewhere could not be read: kept as they are", account,
@@ -1115,7 +1123,7 @@ int RestoreSimulatedDay()
     if (notRead.isEmpty() && settles) {
         prices.reset(new SettlementPrices(*db, today));
         if (!prices->Whole())
-            notRead = QStringLiteral("%1的结算价").arg(today);
+            notRead = PricesOf(*prices, today);
     }
     if (notRead.isEmpty()) {
         // A second login on a later day: this run's book still holds the
@@ -1355,7 +1363,7 @@ bool TakeUpNewTradingDay(int32_t today)
     QString failed;
     const SettlementPrices prices(*db, today);
     if (!prices.Whole())
-        failed = QStringLiteral("%1的结算价").arg(today);
+        failed = PricesOf(prices, today);
     for (auto it = ids.begin(); failed.isEmpty() && it != ids.end(); ++it)
         ReadAccount(*db, *it, today, reads[*it], failed);
     FeeMarginStore* rates = FeeMarginStore::Instance();

@@ -1820,8 +1820,13 @@ TEST_P(DailySettlement, AnOrderAfterAnOwedStartFillsAsDayTwos)
     // The settlement prices cannot be read until the table is back.
     QSqlQuery query(GetDatabase()->Connection());
     ASSERT_TRUE(query.exec(QStringLiteral("alter table daily_quote rename to daily_quote_away")));
+    // The prices are those of the day before: which one, the read did not tell.
+    const QStringList pricesNotRead{QStringLiteral("20210604交易日未能接续"),
+                                    QStringLiteral("读取20210604前一交易日的结算价失败")};
+    const int before = Said(pricesNotRead);
     RestoreSimulatedDay();
     ASSERT_TRUE(SimulatedStartOwed());
+    EXPECT_EQ(Said(pricesNotRead), before + 1);
     Order buy = IfOrder(Side_Buy, OF_Open, 3520.0, 1);
     MockSubmitOrder(buy);
     EXPECT_EQ(buy.Status, OS_Invalid) << "no order on lines the start could not read";
