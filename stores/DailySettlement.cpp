@@ -586,10 +586,15 @@ void DropRunningDayStampsForTests()
     settled.days.clear();
 }
 
-SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
+int32_t CalendarDayBefore(int32_t today)
 {
     const Calendar* calendar = GetCalendar();
-    day = calendar && calendar->Count() > 0 ? calendar->PrevTradingDay(today) : 0;
+    return calendar && calendar->Count() > 0 ? calendar->PrevTradingDay(today) : 0;
+}
+
+SettlementPrices::SettlementPrices(DatabaseManager& db, int32_t today)
+{
+    day = CalendarDayBefore(today);
     QSqlQuery query(db.Connection());
     query.setForwardOnly(true);
     if (day == 0) {

@@ -143,9 +143,13 @@ TodaysPart TodaysPartOf(const Position1& position, const LineCost& cost);
 std::vector<TodaysPart> SavedTodaysParts(DatabaseManager& db, int32_t account, int32_t today);
 StoreRead<std::vector<TodaysPart>> ReadTodaysParts(DatabaseManager& db, int32_t account, int32_t today);
 
+// The desk calendar's trading day before `today`; 0 where it cannot tell
+// (no calendar, or today outside it): the prices' day is then read with them.
+int32_t CalendarDayBefore(int32_t today);
+
 // The settlement prices of the trading day before `today`: the calendar's
-// previous trading day, or without a calendar the last day daily_quote
-// holds before today.
+// previous trading day, or without one the last day daily_quote holds
+// before today.
 class SettlementPrices
 {
 public:

@@ -8,7 +8,6 @@
 #include "app/Facade.h"
 #include "foundation/Logger.h"
 #include "stores/AccountManager.h"
-#include "stores/Calendar.h"
 #include "stores/DailySettlement.h"
 #include "stores/SimulatedExchange.h"
 
@@ -28,8 +27,7 @@ namespace {
 // `today` (by the calendar; without one the prices' day is read with them).
 bool AnyAccountShortOf(const std::set<int32_t>& ids, int32_t today)
 {
-    const Calendar* calendar = GetCalendar();
-    const int32_t day = calendar && calendar->Count() > 0 ? calendar->PrevTradingDay(today) : 0;
+    const int32_t day = CalendarDayBefore(today);
     if (day == 0)
         return !ids.empty();
     for (int32_t account : ids)

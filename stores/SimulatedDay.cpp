@@ -1095,9 +1095,9 @@ int RestoreSimulatedDay()
         HoldWaitingDayRecordsForGroup();
     const std::vector<DayTrade> unstored = UnstoredFills();
     // Lines stored for today stand settled at the trading day before it
-    // (their stamp's settled day); short of it they wait for its price.
-    const Calendar* calendar = GetCalendar();
-    const int32_t dayBefore = calendar && calendar->Count() > 0 ? calendar->PrevTradingDay(today) : today;
+    // (their stamp's settled day); short of it they wait for its price. Where
+    // the calendar cannot tell that day, the prices are read to know it.
+    const int32_t dayBefore = CalendarDayBefore(today);
     bool settles = false;
     for (auto it = ids.begin(); notRead.isEmpty() && it != ids.end(); ++it) {
         AccountRead& read = reads[*it];
@@ -1111,7 +1111,7 @@ int RestoreSimulatedDay()
         // Lines stored for the day short of its settlement settle late in
         // the start's own turn, should the price have come since.
         settles = settles || turn.road == TurnRoad::Settle || !turn.earlier.empty()
-                  || (turn.road == TurnRoad::AsStored && read.stamp.settledDay < dayBefore);
+                  || (turn.road == TurnRoad::AsStored && (dayBefore == 0 || read.stamp.settledDay < dayBefore));
     }
     // The rates the turn's margins and the day's fees are taken at: lines
     // settled or filled without them would take every margin at 100 % and

@@ -2594,6 +2594,32 @@ TEST_P(DailySettlement, ASameDayRestartOfSettledLinesNeedsNoPriceRead)
     ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "as stored");
 }
 
+// Day 2 taken up without day 1's price (1 IF bought at 3,400); the price
+// (3,500) is stored, then the desk starts again under a calendar that ends
+// before day 2 (days past it run as weekdays): the start reads the price all
+// the same and settles the line, 期初权益 1,030,000, 126,000 taken, 可用
+// 904,000.
+TEST_P(DailySettlement, AStartPastTheCalendarsEndSettlesAPriceStoredSince)
+{
+    ASSERT_NO_FATAL_FAILURE(FridayWithoutThursdaysPrice());
+    Close(kThursday, 3500.0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile days(dir.filePath(QStringLiteral("days.csv")));
+    ASSERT_TRUE(days.open(QIODevice::WriteOnly));
+    days.write("iTradeDay\n20210601\n20210602\n20210603\n");
+    days.close();
+    Calendar calendar(0);
+    ASSERT_TRUE(calendar.LoadCsv(days.fileName()));
+    InstallCalendar(&calendar);
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { InstallCalendar(nullptr); });
+    start.Restart();
+    Start again;
+    EXPECT_FALSE(SimulatedStartOwed());
+    ExpectFund(again.Futures(), 1030000.0, 1030000.0, 1030000.0, 126000.0, 904000.0, "settled at the start");
+    EXPECT_EQ(SettledDayOf(kAccount), kThursday);
+}
+
 // The late store writes what waits of every account with its lines: 10002
 // holds nothing of day 1 and buys an IF at 3,500 on day 2 whose save fails
 // (its fill's record and its line wait). The late price of day 1 settles
