@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -46,15 +47,20 @@ struct Outage
 {
     bool away = false;
     int failed = 0;
+    // The thread's last failed statement met the database away, and the
+    // readers that said their own failed read since (SayFailedRead).
+    bool lastFailureAway = false;
+    QSet<QString> readersSaid;
 };
 thread_local Outage outage;
 
 // The end of the calling thread's outage, once a statement goes through.
 void NoteDatabaseAnswered()
 {
-    if (!outage.away)
+    if (!outage.away && !outage.lastFailureAway)
         return;
-    LOG_WARN("The database answers again: %d reads failed while it was away", outage.failed);
+    if (outage.away)
+        LOG_WARN("The database answers again: %d reads failed while it was away", outage.failed);
     outage = Outage();
 }
 
@@ -347,6 +353,8 @@ bool DatabaseManager::Run(QSqlQuery& query, const QString& sql, QSqlError* error
     FollowFileLock(interfaceSession, ok, counted);
     if (ok)
         NoteDatabaseAnswered();
+    else
+        outage.lastFailureAway = IsDatabaseAwayError(counted);
     if (error)
         *error = counted;
     if (reopened)
@@ -672,6 +680,16 @@ void LogSqlError(const QString& sql, const QSqlError& error)
         LOG_CRITICAL("sql error :%s errcode = %s", Utf8(sql).constData(),
                      Utf8(error.nativeErrorCode()).constData());
     LOG_CRITICAL("%s", Utf8(error.text()).constData());
+}
+
+bool SayFailedRead(const QString& what)
+{
+    if (!outage.lastFailureAway)
+        return true;
+    if (outage.readersSaid.contains(what))
+        return false;
+    outage.readersSaid.insert(what);
+    return true;
 }
 
 bool IsConnectionLostError(const QString& nativeCode)

@@ -207,6 +207,12 @@ private:
 // text, the next ones are counted, and the first statement that goes through
 // after them writes one warning with their count.
 void LogSqlError(const QString& sql, const QSqlError& error);
+// Whether a reader writes its own line for a read that just failed on the
+// calling thread. A reader on a timer or at every tick fails again and again
+// while the database is away: true the first time `what` (the reader's line
+// without the error) fails in the thread's outage, again in the next outage,
+// and always for a failure that is no outage.
+bool SayFailedRead(const QString& what);
 // True for the errors of a database that is not there: no server at the
 // address, a link lost, a connection left closed, a SQLite file another
 // connection holds. Not a write of unknown outcome.

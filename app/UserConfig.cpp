@@ -5,6 +5,7 @@
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -21,6 +22,7 @@ QByteArray Utf8(const QString& text)
 QString GetUserConfig(const QString& user, const QString& key)
 {
     QString value;
+    QSqlError error;
     bool queried = false;
     bool found = false;
     if (DatabaseManager* db = GetDatabase()) {
@@ -28,7 +30,7 @@ QString GetUserConfig(const QString& user, const QString& key)
                             + BuildWhereClause({user, key}, {QStringLiteral("user"), QStringLiteral("parameterName")})
                             + QLatin1Char(';');
         QSqlQuery query(db->Connection());
-        queried = db->Run(query, sql);
+        queried = db->Run(query, sql, &error);
         if (queried && query.next()) {
             UserConfigRow row{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
             value = row.parameter;
@@ -37,8 +39,11 @@ QString GetUserConfig(const QString& user, const QString& key)
     }
     // A setting not made yet is the ordinary state of a new user; only a
     // failed look-up is an error.
-    if (!queried)
-        LOG_CRITICAL("Failed to query %s with user : %s", Utf8(key).constData(), Utf8(user).constData());
+    // A window that reads its setting at every repaint fails again and again
+    // while the database is away: said once an outage, with why.
+    if (!queried && SayFailedRead(QStringLiteral("Failed to query %1 with user : %2").arg(key, user)))
+        LOG_CRITICAL("Failed to query %s with user : %s: %s %s", Utf8(key).constData(), Utf8(user).constData(),
+                     Utf8(error.nativeErrorCode()).constData(), Utf8(error.text()).constData());
     else if (!found)
         LOG_INFO("No setting %s for user %s yet.", Utf8(key).constData(), Utf8(user).constData());
     return value;

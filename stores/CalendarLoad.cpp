@@ -1,5 +1,6 @@
 #include "stores/Calendar.h"
 
+#include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "foundation/Logger.h"
 #include "foundation/SqlText.h"
@@ -38,8 +39,9 @@ bool Calendar::LoadFromDatabase(const QString& calendarName)
     if (!table.LoadSql(QStringLiteral("select * from ") + QStringLiteral("trade_calendar") + QLatin1Char(' ') +
                            filter + QLatin1Char(';'),
                        &errorCode, &errorText)) {
-        LOG_CRITICAL("CANT load Calendar %s from database: %s %s", name.constData(),
-                     errorCode.toUtf8().constData(), errorText.toUtf8().constData());
+        if (SayFailedRead(QStringLiteral("CANT load Calendar %1").arg(calendarName)))
+            LOG_CRITICAL("CANT load Calendar %s from database: %s %s", name.constData(),
+                         errorCode.toUtf8().constData(), errorText.toUtf8().constData());
         return false;
     }
     Days_ loaded = *Snapshot();

@@ -1,5 +1,6 @@
 #include "stores/CorrelationRecords.h"
 
+#include "app/DatabaseManager.h"
 #include "foundation/Logger.h"
 #include "stores/RowQuery.h"
 #include "stores/SecuInfoManager.h"
@@ -31,7 +32,10 @@ void LoadCorrelationRecords(std::vector<CorrelationRecord>& out)
         },
         &code, &text);
     if (!ok) {
-        LOG_CRITICAL("correlation could not be read: %s %s", code.toUtf8().constData(), text.toUtf8().constData());
+        // Read again at every reload of the hedge lines: said once an outage.
+        if (SayFailedRead(QStringLiteral("correlation could not be read")))
+            LOG_CRITICAL("correlation could not be read: %s %s", code.toUtf8().constData(),
+                         text.toUtf8().constData());
         return;
     }
     out.insert(out.end(), rows.begin(), rows.end());

@@ -1,5 +1,6 @@
 #include "stores/FeeMarginStore.h"
 
+#include "app/DatabaseManager.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "stores/DeskDay.h"
@@ -23,7 +24,8 @@ bool ReadTable(Table& table, const char* name, bool& read)
     QString code;
     QString text;
     read = table.Query(QStringLiteral("select * from %1 ;").arg(QLatin1String(name)), &code, &text);
-    if (!read)
+    // Read again every kRetrySeconds and at each take-up: said once an outage.
+    if (!read && SayFailedRead(QStringLiteral("CANT load %1").arg(QLatin1String(name))))
         LOG_CRITICAL("CANT load %s: errcode = %s %s", name, code.toUtf8().constData(), text.toUtf8().constData());
     return !table.empty();
 }

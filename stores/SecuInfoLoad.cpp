@@ -1,6 +1,7 @@
 #include "stores/SecuInfoManager.h"
 
 #include "foundation/LocalCodec.h"
+#include "app/DatabaseManager.h"
 #include "foundation/Logger.h"
 #include "stores/InfoTypeTable.h"
 #include "stores/OpenDiskInfoLog.h"
@@ -53,7 +54,9 @@ bool SecuInfoManager::LoadInfoTypes()
     if (!table.Query(QStringLiteral("select * from ") + QStringLiteral("info_type") + QLatin1Char(' ') +
                          QString() + QLatin1Char(';'),
                      &errorCode, &errorText)) {
-        LOG_CRITICAL("CANT load info_type: %s %s", errorCode.toUtf8().constData(), errorText.toUtf8().constData());
+        if (SayFailedRead(QStringLiteral("CANT load info_type")))
+            LOG_CRITICAL("CANT load info_type: %s %s", errorCode.toUtf8().constData(),
+                         errorText.toUtf8().constData());
         return false;
     }
     TradingHours::ClearProductHours();
@@ -88,8 +91,9 @@ bool SecuInfoManager::LoadSecurities()
     QString errorCode;
     QString errorText;
     if (!table.LoadChecked(QStringLiteral("secu_basic_info"), QString(), &errorCode, &errorText)) {
-        LOG_CRITICAL("CANT load secu_basic_info: %s %s", errorCode.toUtf8().constData(),
-                     errorText.toUtf8().constData());
+        if (SayFailedRead(QStringLiteral("CANT load secu_basic_info")))
+            LOG_CRITICAL("CANT load secu_basic_info: %s %s", errorCode.toUtf8().constData(),
+                         errorText.toUtf8().constData());
         return false;
     }
     for (const SecuBasicInfoRow& row : table) {

@@ -2,6 +2,8 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "support/AwayDatabase.h"
+#include "support/CountedSleeps.h"
 #include "support/CutProxy.h"
 #include "support/SessionFaults.h"
 
@@ -18,8 +20,6 @@
 #include <memory>
 #include <ostream>
 #include <thread>
-
-#include <sqlite3.h>
 
 using DbTest::LogCapture;
 using TestDb::Backend;
@@ -358,52 +358,6 @@ TEST(Facade, InstalledDatabaseUntilItGoes)
 
 namespace {
 
-// The system SQLite's own file system with a sleep that only counts, made the
-// default for one scope: a busy wait runs its whole course at once, and a step
-// can run at its first sleep (another connection letting the file go then).
-class CountedSleeps
-{
-public:
-    CountedSleeps()
-    {
-        real = sqlite3_vfs_find(nullptr);
-        counted = *real;
-        counted.zName = "velk_counted_sleeps";
-        counted.xSleep = &Sleep;
-        sqlite3_vfs_register(&counted, 1);
-        sleeps = 0;
-    }
-    ~CountedSleeps()
-    {
-        sqlite3_vfs_register(real, 1);
-        sqlite3_vfs_unregister(&counted);
-        atFirstSleep = nullptr;
-    }
-    CountedSleeps(const CountedSleeps&) = delete;
-    CountedSleeps& operator=(const CountedSleeps&) = delete;
-
-    static int sleeps;
-    static std::function<void()> atFirstSleep;
-
-private:
-    static int Sleep(sqlite3_vfs*, int microseconds)
-    {
-        ++sleeps;
-        if (atFirstSleep) {
-            const std::function<void()> step = std::move(atFirstSleep);
-            atFirstSleep = nullptr;
-            step();
-        }
-        return microseconds;
-    }
-
-    sqlite3_vfs* real = nullptr;
-    sqlite3_vfs counted{};
-};
-
-int CountedSleeps::sleeps = 0;
-std::function<void()> CountedSleeps::atFirstSleep;
-
 int BusyWaitOf(QSqlDatabase db)
 {
     QSqlQuery query(db);
@@ -515,9 +469,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, HeldFileWrite,
 
 namespace {
 
-// The database away from the interface's connection for a while: a SQLite
-// file another connection holds, or a MariaDB server whose link is gone
-// (a proxy in front of it closed, then listening again at its port).
+// The database away from the interface's connection for a while (AwayDatabase).
 class DatabaseAway : public DatabaseManagerTest
 {
 protected:
@@ -526,58 +478,16 @@ protected:
         DatabaseManagerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (GetParam() == Backend::MariaDB) {
-            proxy = std::make_unique<TestDb::CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port);
-            ASSERT_TRUE(proxy->ok());
-            port = proxy->port();
-            manager.SetServer(QStringLiteral("127.0.0.1"));
-            manager.SetPort(port);
-            manager.SetProbeClock([this] { return steady; });
-        }
+        away = std::make_unique<TestDb::AwayDatabase>(manager, *scratch);
+        ASSERT_TRUE(away->ok());
         ASSERT_TRUE(manager.Connect());
     }
-    void TearDown() override
-    {
-        manager.SetProbeClock({});
-        if (!holder.isEmpty()) {
-            hold.reset();
-            QSqlDatabase::removeDatabase(holder);
-        }
-    }
+    void TearDown() override { away.reset(); }
 
-    void GoAway()
-    {
-        if (GetParam() == Backend::MariaDB) {
-            proxy.reset();
-            return;
-        }
-        holder = DbTest::UniqueName("holder");
-        hold = std::make_unique<QSqlQuery>(scratch->Open(holder));
-        ASSERT_TRUE(hold->exec("begin exclusive")) << hold->lastError().text().toStdString();
-    }
-    void ComeBack()
-    {
-        if (GetParam() == Backend::SQLite) {
-            ASSERT_TRUE(hold->exec("rollback"));
-            return;
-        }
-        // The probe asked while it was away has its answer; the next one
-        // finds it, and the connection opens at the statement after it.
-        manager.WaitForServerProbe();
-        proxy = std::make_unique<TestDb::CutProxy>(TestDb::MariaDb().host, TestDb::MariaDb().port, port);
-        ASSERT_TRUE(proxy->ok());
-        steady += DatabaseManager::kClosedRetryMs + 1;
-        QSqlError error;
-        manager.Exec("select count(*) from tip", error);
-        manager.WaitForServerProbe();
-    }
+    void GoAway() { away->GoAway(); }
+    void ComeBack() { away->ComeBack(); }
 
-    CountedSleeps counting; // SQLite's waits for the held file pass at once
-    std::unique_ptr<TestDb::CutProxy> proxy;
-    int port = 0;
-    int64_t steady = 1000000;
-    QString holder;
-    std::unique_ptr<QSqlQuery> hold;
+    std::unique_ptr<TestDb::AwayDatabase> away;
 };
 
 } // namespace

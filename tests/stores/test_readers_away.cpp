@@ -1,0 +1,121 @@
+#include "StoreTestSupport.h"
+
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
+#include "app/UserConfig.h"
+#include "stores/Calendar.h"
+#include "stores/CorrelationRecords.h"
+#include "stores/FeeMarginStore.h"
+#include "stores/SecuInfoManager.h"
+#include "support/AwayDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using TestDb::Backend;
+
+namespace {
+
+// A reader that reads again on a timer, at a tick or at every reload, and
+// the text of its own line for a read that failed.
+struct Reader
+{
+    const char* name;
+    const char* line;
+    std::function<void()> read;
+};
+
+std::vector<Reader> Readers()
+{
+    return {
+        {"FeeMargins", "CANT load info_margin", [] {
+             FeeMarginStore store;
+             store.Load(20250610);
+         }},
+        {"Correlation", "correlation could not be read", [] {
+             std::vector<CorrelationRecord> records;
+             LoadCorrelationRecords(records);
+         }},
+        {"UserSetting", "Failed to query trade.vol", [] { GetUserConfig("demo", "trade.vol"); }},
+        {"InfoTypes", "CANT load info_type", [] {
+             SecuInfoManager info;
+             info.LoadInfoTypes();
+         }},
+        {"Securities", "CANT load secu_basic_info", [] {
+             SecuInfoManager info;
+             info.LoadSecurities();
+         }},
+        {"Calendar", "CANT load Calendar CAL_CNY", [] {
+             Calendar calendar(1);
+             calendar.LoadFromDatabase("CAL_CNY");
+         }},
+    };
+}
+
+class ReadersAway : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        VELK_NEED_BACKEND(GetParam());
+        scratch = std::make_unique<TestDb::Scratch>(GetParam());
+        ASSERT_TRUE(scratch->ok()) << scratch->error().toStdString();
+        TestDb::Configure(manager, *scratch);
+        away = std::make_unique<TestDb::AwayDatabase>(manager, *scratch);
+        ASSERT_TRUE(away->ok());
+        ASSERT_TRUE(manager.Connect());
+        InstallDatabase(&manager);
+    }
+    void TearDown() override
+    {
+        InstallDatabase(nullptr);
+        away.reset();
+    }
+
+    std::unique_ptr<TestDb::Scratch> scratch;
+    DatabaseManager manager;
+    std::unique_ptr<TestDb::AwayDatabase> away;
+};
+
+} // namespace
+
+// While the database is away every reader that reads again fails again, once
+// a second or at every tick: each says its failure once in an outage, with
+// what it read and why, and again in the next outage.
+TEST_P(ReadersAway, EachSaysItsFailedReadOncePerOutage)
+{
+    const std::vector<Reader> readers = Readers();
+    StoreTest::LogCapture log;
+    for (int outage = 1; outage <= 2; ++outage) {
+        away->GoAway();
+        for (int round = 0; round < 3; ++round)
+            for (const Reader& reader : readers)
+                reader.read();
+        away->ComeBack();
+        // The database answers them again: that ends the outage.
+        for (const Reader& reader : readers)
+            reader.read();
+        for (const Reader& reader : readers)
+            EXPECT_EQ(log.Count(reader.line), outage) << reader.name << " in outage " << outage << "\n"
+                                                      << log.Messages().join('\n').toStdString();
+    }
+}
+
+// A failure that is no outage is said each time.
+TEST_P(ReadersAway, AFailureThatIsNoOutageIsSaidEachTime)
+{
+    StoreTest::LogCapture log;
+    ASSERT_TRUE(manager.Exec("drop table correlation"));
+    std::vector<CorrelationRecord> records;
+    LoadCorrelationRecords(records);
+    LoadCorrelationRecords(records);
+    EXPECT_EQ(log.Count("correlation could not be read"), 2) << log.Messages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReadersAway, ::testing::Values(Backend::SQLite, Backend::MariaDB),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(TestDb::BackendName(info.param));
+                         });
