@@ -1384,7 +1384,8 @@ void HedgeManager_OTC::PlanLineLocked(AccountInstrumentHedge& line, LineNotes& n
         // Nor a lot that, filled, leaves more exposure than it finds: its
         // next look would take that back (and pay both ways).
         const int32_t unbound = PlanHedgeQuantity(input, percent);
-        input.Most = HedgeReview::MostUnits(line, coming, perUnit, wanted > 0, HedgeLotUnits(input));
+        input.Most = HedgeReview::MostUnits(line, coming, perUnit, wanted > 0,
+                                            HedgeLotUnits(input, wanted > 0 ? Side_Buy : Side_Sell));
         if (unbound != 0 && PlanHedgeQuantity(input, percent) == 0) {
             if (!note.OvershootSaid)
                 PostRiskNotice(QStringLiteral("账户%1的%2对冲%3%4成交后敞口不会减小，未发出")

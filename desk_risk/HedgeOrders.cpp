@@ -390,14 +390,19 @@ double ExposurePerUnit(const HedgeOrderInput& in)
     return perUnit > 0 && std::isfinite(perUnit) ? perUnit : kNaN;
 }
 
-OrderLot HedgeLotUnits(const HedgeOrderInput& in)
+OrderLot HedgeLotUnits(const HedgeOrderInput& in, uint8_t side)
 {
     const INSTRUMENT instrument = OrderInstrumentOf(in);
     if (IsDerivative(instrument))
         return OrderLot{0, 1};
     SecuInfo plain;
-    const SecuInfo* security = SecurityOf(instrument);
-    const OrderLot lot = LotOf(security ? *security : plain, Side_Buy);
+    const SecuInfo* held = SecurityOf(instrument);
+    const SecuInfo& security = held ? *held : plain;
+    // The line sizes its sells in the lots of its buys; a 科创板 rest under the
+    // least goes whole, so that rest is the least a sell takes.
+    const OrderLot lot = LotOf(security, Side_Buy);
+    if (side == Side_Sell && IsStarMarketStock(security) && WholeRestOutsideLots(security, side, in.Sellable))
+        return OrderLot{in.Sellable, std::max(lot.step, 1)};
     return OrderLot{lot.least, std::max(lot.step, 1)};
 }
 
@@ -408,7 +413,8 @@ int32_t WithinMost(const HedgeOrderInput& in, INSTRUMENT instrument, uint8_t sid
 {
     if (in.Most < 0 || quantity <= in.Most)
         return quantity;
-    return IsDerivative(instrument) ? in.Most : LotsWithin(instrument, side, in.Most);
+    return IsDerivative(instrument) ? in.Most
+                                    : LotsWithin(instrument, side, in.Most, side == Side_Sell ? in.Sellable : -1);
 }
 
 } // namespace

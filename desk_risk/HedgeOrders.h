@@ -115,10 +115,11 @@ bool PricesCross(uint8_t side, double price, double otherPrice);
 // without a price.
 double ExposurePerUnit(const HedgeOrderInput& input);
 
-// What the exchange takes of a hedge order of the line (LotOf): steps of 1
-// for a derivative, a stock's or fund's lot (100) as the line buys it, a
-// 科创板 stock's least of 200 then steps of 1.
-OrderLot HedgeLotUnits(const HedgeOrderInput& input);
+// What the exchange takes of a hedge order of the line on side (LotOf):
+// steps of 1 for a derivative, a stock's or fund's lot (100) as the line buys
+// it, a 科创板 stock's least of 200 then steps of 1; for a 科创板 sell, a rest
+// held (Sellable) under 200 is the least, as it goes whole.
+OrderLot HedgeLotUnits(const HedgeOrderInput& input, uint8_t side);
 
 // Signed quantity of percent % of the exposure (negative sells); 0 when none.
 // With a hedge instrument: rounded half away from zero; else truncated.

@@ -119,7 +119,8 @@ Fired TriggerOf(const AccountInstrumentHedge& line, double move, double coming =
 // exposure smaller in absolute value than before that lot: no lot its next
 // look would take back. lot: what the exchange takes of an order (LotOf):
 // steps of 1 for derivatives, 100 for a stock bought in lots, and a 科创板
-// stock's least of 200, which goes where it leaves less than it finds.
+// stock's least of 200 (a sell's: the rest held under it), which goes where it
+// leaves less than it finds.
 // perUnit: the exposure of one unit. -1 when not known (no price); 0 when not
 // even the least order leaves less.
 int32_t MostUnits(const AccountInstrumentHedge& line, double coming, double perUnit, bool buy,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,13 @@ int32_t NearestLots(int32_t size)
 }
 
 } // namespace
+
+bool WholeRestOutsideLots(const SecuInfo& security, uint8_t direction, int32_t wholeRest)
+{
+    if (direction != Side_Sell || wholeRest <= 0 || !ExchangeListedCash(security))
+        return false;
+    return IsStarMarketStock(security) ? wholeRest < kStarLeast : wholeRest % kLot != 0;
+}
 
 bool IsStarMarketStock(const SecuInfo& security)
 {
@@ -76,26 +84,31 @@ int32_t SizeToLot(const SecuInfo& security, uint8_t direction, int32_t wanted, i
 {
     if (wanted <= 0)
         return 0;
-    if (IsStarMarketStock(security)) {
-        if (wanted >= kStarLeast)
-            return wanted;
-        if (direction == Side_Sell && wanted == wholeRest)
-            return wanted;
-        return wanted > kStarLeast / 2 ? kStarLeast : 0;
-    }
-    return NearestLots(wanted);
+    int32_t sized;
+    if (IsStarMarketStock(security))
+        sized = wanted >= kStarLeast ? wanted : wanted > kStarLeast / 2 ? kStarLeast : 0;
+    else
+        sized = NearestLots(wanted);
+    // The whole rest goes where no lot would; it is nearer only when strictly
+    // so (half way, the smaller stays, as a half lot rounds down).
+    if (WholeRestOutsideLots(security, direction, wholeRest) &&
+        std::abs(wanted - wholeRest) < std::abs(wanted - sized))
+        return wholeRest;
+    return sized;
 }
 
 int32_t LotsWithin(const SecuInfo& security, uint8_t direction, int32_t available, int32_t wholeRest)
 {
     if (available <= 0)
         return 0;
-    if (IsStarMarketStock(security)) {
-        if (available >= kStarLeast)
-            return available;
-        return direction == Side_Sell && available == wholeRest ? available : 0;
-    }
-    return available / kLot * kLot;
+    int32_t lots;
+    if (IsStarMarketStock(security))
+        lots = available >= kStarLeast ? available : 0;
+    else
+        lots = available / kLot * kLot;
+    if (WholeRestOutsideLots(security, direction, wholeRest) && wholeRest <= available)
+        return std::max(lots, wholeRest);
+    return lots;
 }
 
 int32_t AvailableShares(int32_t account, int64_t instrument)

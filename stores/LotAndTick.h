@@ -32,17 +32,22 @@ bool IsStarMarketStock(const SecuInfo& security);
 // a 科创板 sell under 200 must take whole (-1 unknown: such a sell is refused).
 QString LotRefusalText(const SecuInfo& security, const Order& order, int32_t wholeRest);
 
+// Whether a sell of the whole rest the account holds (wholeRest, -1 unknown)
+// is a quantity no lot reaches: a 科创板 rest under 200, another stock's or
+// fund's rest that is no whole number of lots (its odd shares go with it).
+bool WholeRestOutsideLots(const SecuInfo& security, uint8_t direction, int32_t wholeRest);
+
 // A wanted quantity sized to the board's rule, to the nearest quantity the
 // exchange takes (a rest of exactly half a lot rounds down): lots of 100, and
 // for a 科创板 stock 200 for anything above 100 and below 200, 0 for 100 or
-// less, else the quantity itself; a 科创板 sell of the whole rest (wholeRest,
-// -1 unknown) under 200 stays. The caller sizes only what trades in lots
-// (stocks and funds), never derivatives.
+// less, else the quantity itself; a sell takes the whole rest (wholeRest, -1
+// unknown) where that rest lies strictly nearer (WholeRestOutsideLots). The
+// caller sizes only what trades in lots (stocks and funds), never derivatives.
 int32_t SizeToLot(const SecuInfo& security, uint8_t direction, int32_t wanted, int32_t wholeRest = -1);
 
 // The most the rule takes out of `available` (what funds carry, what may be
-// sold): whole lots of 100; for a 科创板 stock all of it from 200 up, under
-// 200 only a sell of the whole rest, else nothing.
+// sold): whole lots of 100; for a 科创板 stock all of it from 200 up; a sell
+// also the whole rest (WholeRestOutsideLots) where it fits in available.
 int32_t LotsWithin(const SecuInfo& security, uint8_t direction, int32_t available, int32_t wholeRest = -1);
 
 // What the account holds available (可用) of a stock or fund; 0 without it.

@@ -358,6 +358,10 @@ void PanelPricing::on_pushButton_load_clicked()
                           (read ? QStringLiteral("不存在的结构：") : QStringLiteral("结构读取失败：")) + tradeNo);
         return;
     }
+    // Rows booked without their 定价编号 (the demo's trades, imports) are the
+    // trade's all the same: the window shows and reads back its number.
+    if (!leg.HasValue(QStringLiteral("定价编号")))
+        leg.SetTradeNo(tradeNo);
     leg.NormalizeDates();
     std::vector<OptionStructure> legs;
     GetLegs(legs);

@@ -286,51 +286,72 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"star_buy_of_100_none", -10000, false, 1, 100, 100, kStarStock, 100, 0, Side_Buy},
         SizeCase{"star_buy_by_the_share", -23700, false, 1, 100, 100, kStarStock, 237, 237, Side_Buy}));
 
-// A 科创板 line's cap on what it sends (no share its next look would take
-// back) is counted in what the exchange takes: 200 shares at least, then by
-// the share. 200 goes where it leaves less exposure than it finds (a share at
-// 100: from 150 shares short it leaves 50 long), none where it leaves as much
-// or more (from 100 short, 100 long).
-struct StarCapCase
+// A stock line's cap on what it sends (no share its next look would take
+// back) is counted in what the exchange takes, a share at 100. A 科创板 buy:
+// 200 at least, then by the share; 200 goes where it leaves less exposure
+// than it finds (from 150 short it leaves 50 long), none where it leaves as
+// much or more (from 100 short, 100 long). A sell takes the rest the account
+// holds (held; -1 not known) where no lot would: a 科创板 rest under 200 whole
+// (from 90 long, 150 leaves 60 short: less; from 70 long, 80 short: more), an
+// ordinary stock's odd rest with its lots (from 245 long, 250 leaves 5 short).
+struct LotCapCase
 {
     const char* name;
+    INSTRUMENT instrument;
     double exposure;
+    int32_t held;
     int32_t planned;  // signed, as PlanHedgeQuantity gives it
+    bool cut;         // cut to what the account holds, told the user
 };
-void PrintTo(const StarCapCase& c, std::ostream* os)
+void PrintTo(const LotCapCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class StarLineCap : public ::testing::TestWithParam<StarCapCase>
+class LineLotCap : public ::testing::TestWithParam<LotCapCase>
 {
 protected:
     TradingTest::Securities securities;
 };
 
-TEST_P(StarLineCap, TheLeastOrderGoesWhereItLeavesLess)
+TEST_P(LineLotCap, TheLeastOrderGoesWhereItLeavesLess)
 {
-    const StarCapCase& c = GetParam();
+    const LotCapCase& c = GetParam();
     HedgeOrderInput in;
     in.Exposure = c.exposure;
-    in.Underlying = kStarStock;
-    in.OrderTick = MakeTick(kStarStock, 100, 100);
+    in.Underlying = c.instrument;
+    in.OrderTick = MakeTick(c.instrument, 100, 100);
     in.HasTick = true;
+    in.Sellable = c.held;
     AccountInstrumentHedge line;
     line.Exposure = c.exposure;
-    in.Most = HedgeReview::MostUnits(line, 0.0, ExposurePerUnit(in), c.exposure < 0, HedgeLotUnits(in));
-    EXPECT_EQ(PlanHedgeQuantity(in, 100), c.planned) << "exposure " << c.exposure << ", most " << in.Most;
+    in.Most = HedgeReview::MostUnits(line, 0.0, ExposurePerUnit(in), c.exposure < 0,
+                                     HedgeLotUnits(in, c.exposure < 0 ? Side_Buy : Side_Sell));
+    bool cut = false;
+    EXPECT_EQ(PlanHedgeQuantity(in, 100, &cut), c.planned)
+        << "exposure " << c.exposure << ", held " << c.held << ", most " << in.Most;
+    EXPECT_EQ(cut, c.cut) << "exposure " << c.exposure << ", held " << c.held;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Orders, StarLineCap,
-    ::testing::Values(StarCapCase{"short_150_buys_200", -15000, 200},
-                      StarCapCase{"short_105_buys_200", -10500, 200},
-                      StarCapCase{"short_100_buys_none", -10000, 0},
-                      StarCapCase{"short_237_buys_by_the_share", -23700, 237},
-                      StarCapCase{"long_150_sells_200", 15000, -200},
-                      StarCapCase{"long_90_sells_none", 9000, 0}),
-    [](const ::testing::TestParamInfo<StarCapCase>& info) { return std::string(info.param.name); });
+    Orders, LineLotCap,
+    ::testing::Values(LotCapCase{"star_short_150_buys_200", kStarStock, -15000, -1, 200, false},
+                      LotCapCase{"star_short_105_buys_200", kStarStock, -10500, -1, 200, false},
+                      LotCapCase{"star_short_100_buys_none", kStarStock, -10000, -1, 0, false},
+                      LotCapCase{"star_short_237_buys_by_the_share", kStarStock, -23700, -1, 237, false},
+                      LotCapCase{"star_long_150_sells_200", kStarStock, 15000, -1, -200, false},
+                      LotCapCase{"star_long_90_sells_none", kStarStock, 9000, -1, 0, false},
+                      LotCapCase{"star_long_90_holding_150_sells_150", kStarStock, 9000, 150, -150, false},
+                      LotCapCase{"star_long_120_holding_150_sells_150", kStarStock, 12000, 150, -150, false},
+                      LotCapCase{"star_long_70_holding_150_sells_none", kStarStock, 7000, 150, 0, false},
+                      LotCapCase{"star_long_200_holding_150_cut_to_150", kStarStock, 20000, 150, -150, true},
+                      LotCapCase{"star_long_300_holding_250_cut_to_250", kStarStock, 30000, 250, -250, true},
+                      LotCapCase{"long_245_holding_250_sells_250", kStock, 24500, 250, -250, false},
+                      LotCapCase{"long_40_holding_50_sells_50", kStock, 4000, 50, -50, false},
+                      LotCapCase{"long_20_holding_50_sells_none", kStock, 2000, 50, 0, false},
+                      LotCapCase{"long_240_holding_1050_sells_lots", kStock, 24000, 1050, -200, false},
+                      LotCapCase{"long_300_holding_250_cut_to_250", kStock, 30000, 250, -250, true}),
+    [](const ::testing::TestParamInfo<LotCapCase>& info) { return std::string(info.param.name); });
 
 // A futures hedge goes at a price on its product's step, rounded toward the
 // side that still meets the quote: a buy up, a sell down. IF steps by 0.2:
@@ -1657,6 +1678,47 @@ TEST_P(HedgeRoad, SellIsCutToWhatTheAccountHolds)
     EXPECT_EQ(desk.submitted.size(), filled);
     EXPECT_EQ(RiskNotices(before).last(),
               QStringLiteral("账户10001的600000.SH无可用数量，不能卖空，对冲卖出5000未发出"));
+}
+
+// Lines whose account holds less than a lot of what they sell, each a sold
+// call capped at 0.5 on a share at 100 beside the shares held. 688001: 150
+// held, 12,000 sold: 15,000 - 6,000 = 9,000, 90 shares; the whole 150 goes
+// (leaving -6,000), where 200 is more than is held and no less is taken.
+// 600000: 250 held, 1,000 sold: 24,500, 245 shares; the whole 250 goes
+// (leaving -500), where 200 would leave an odd 50 no later look sells. Each
+// goes as it is, with no word of a cut.
+TEST_P(HedgeRoad, ASellTakesTheRestTheAccountHolds)
+{
+    HEDGE_DB_SETUP(db);
+    struct Rest
+    {
+        const char* no;
+        INSTRUMENT underlying;
+        int32_t held;
+        double soldNotional;
+        double exposure;
+    } const rests[] = {{"K1", kStarStock, 150, 12000, 9000}, {"A1", kStock, 250, 1000, 24500}};
+    HedgeManager_OTC manager("src", 0, false);
+    for (const Rest& r : rests) {
+        Hold(r.underlying, r.held);
+        desk.ticks->Update(MakeTick(r.underlying, 100, 100));
+        Trade_OTC sold = CallOn(r.no, r.underlying, 100, r.soldNotional);
+        sold.direction = -1;
+        ASSERT_EQ(manager.AddTrade(sold), 0);
+    }
+    const size_t before = SysInfoLog::Count();
+    for (const Rest& r : rests) {
+        AccountInstrumentHedge* line = Arm(manager, r.underlying);
+        ASSERT_NE(line, nullptr);
+        HalfDeltaAllAtOnce(manager, *line);
+        const size_t sent = desk.submitted.size();
+        TickOf(manager, r.underlying, 100, 100);
+        EXPECT_DOUBLE_EQ(line->Exposure, r.exposure);
+        ASSERT_EQ(desk.submitted.size(), sent + 1) << r.no;
+        EXPECT_EQ(desk.submitted.back().Direction, Side_Sell) << r.no;
+        EXPECT_EQ(desk.submitted.back().Quantity, r.held) << r.no;
+    }
+    EXPECT_EQ(RiskNotices(before), QStringList());
 }
 
 // A sold call capped at 0.5: delta cash -500,000 and nothing held, ratio

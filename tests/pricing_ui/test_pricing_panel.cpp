@@ -1788,39 +1788,62 @@ TEST_P(PricingPanelSaving, AClosedMaturityIsAskedAboutBeforeBooking)
     }
 }
 
-// A booked trade loaded into 组合定价 goes to a draft and to an inquiry under
-// a number of its own: the draft failed as "插入失败，已存在重复的记录" and the
-// inquiry wrote into the booked trade's rows. The window keeps the trade's
-// number, and the booked rows stay as booked.
+// A booked trade loaded into 组合定价 (加载 by its number) goes to a draft and
+// to an inquiry under a number of its own: the draft failed as "插入失败，已
+// 存在重复的记录" and the inquiry wrote into the booked trade's rows. Rows
+// stored without their 定价编号 (the demo's trades) loaded as number "-": the
+// inquiry and its structure went under "-" and 保存 found no such structure.
+// The window keeps the trade's number, and the booked rows stay as booked.
 TEST_P(PricingPanelSaving, ABookedTradesLegIsDraftedAndAskedAboutUnderANumberOfItsOwn)
 {
-    const QString number = QStringLiteral("T202612160002");
-    ScriptedDialogs dialogs;
-    ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({VanillaLeg("买")}), dialogs, number));
-    const int bookedRows = CountRows("option_structure_tier", number);
-    OptionStructure stored;
-    ASSERT_TRUE(LoadOptionStructure(number, stored));
-    PanelPricing* p = Show({stored});
+    const struct
+    {
+        const char* name;
+        const char* number;
+        bool numberRowStored;
+    } cases[] = {{"booked_here", "T202612160002", true}, {"stored_without_its_number", "T202612160003", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QString::fromLatin1(c.number);
+        ScriptedDialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(BookAtPremium300000(Show({VanillaLeg("买")}), dialogs, number));
+        if (!c.numberRowStored) {
+            QSqlQuery drop(GetDatabase()->Connection());
+            drop.prepare(QStringLiteral("delete from option_structure_tier where TradeID = ? and ParamName = ?"));
+            drop.addBindValue(number);
+            drop.addBindValue(U("定价编号"));
+            ASSERT_TRUE(drop.exec());
+        }
+        const int bookedRows = CountRows("option_structure_tier", number);
+        OptionStructure stored;
+        ASSERT_TRUE(LoadOptionStructure(number, stored));
+        panel = std::make_unique<PanelPricing>();
+        panel->LoadTradeNo(number);
+        PanelPricing* p = panel.get();
+        EXPECT_EQ(FirstLeg().PricingNo(), number);
 
-    dialogs.Button(QMessageBox::Ok);
-    p->on_pushButton_save_draft_clicked();
-    ASSERT_EQ(dialogs.Pending(), 0);
-    const QString said = dialogs.Seen().back().text;
-    const QString prefix = number + U("为已簿记交易，草稿已保存为");
-    ASSERT_TRUE(said.startsWith(prefix)) << said.toStdString();
-    const QString drafted = said.mid(prefix.size());
-    EXPECT_NE(drafted, number);
-    EXPECT_EQ(Stored(drafted, U("行权价")), stored.GetParam(U("行权价")));
+        dialogs.Button(QMessageBox::Ok);
+        p->on_pushButton_save_draft_clicked();
+        ASSERT_EQ(dialogs.Pending(), 0);
+        const QString said = dialogs.Seen().back().text;
+        const QString prefix = number + U("为已簿记交易，草稿已保存为");
+        ASSERT_TRUE(said.startsWith(prefix)) << said.toStdString();
+        const QString drafted = said.mid(prefix.size());
+        EXPECT_NE(drafted, number);
+        EXPECT_EQ(Stored(drafted, U("行权价")), stored.GetParam(U("行权价")));
 
-    QString asked;
-    PricingHooks::SetInquireLeg([&asked](const OptionStructure& leg) { asked = leg.PricingNo(); });
-    p->on_pushButton_inquiry_clicked();
-    EXPECT_FALSE(asked.isEmpty());
-    EXPECT_NE(asked, number);
-    EXPECT_NE(asked, drafted);
+        QString asked;
+        PricingHooks::SetInquireLeg([&asked](const OptionStructure& leg) { asked = leg.PricingNo(); });
+        p->on_pushButton_inquiry_clicked();
+        EXPECT_FALSE(asked.isEmpty());
+        EXPECT_NE(asked, number);
+        EXPECT_NE(asked, drafted);
+        EXPECT_NE(asked, QStringLiteral("-"));
 
-    EXPECT_EQ(CountRows("option_structure_tier", number), bookedRows);
-    EXPECT_EQ(FirstLeg().PricingNo(), number);
+        EXPECT_EQ(CountRows("option_structure_tier", number), bookedRows);
+        EXPECT_EQ(CountRows("option_structure_tier", QStringLiteral("-")), 0);
+        EXPECT_EQ(FirstLeg().PricingNo(), number);
+    }
 }
 
 // A trade booked with 权利金 300,000 on 1,000,000 at 100 (10,000 units, 30 a
