@@ -3,6 +3,7 @@
 #include "desk_risk/HedgeLineDays.h"
 #include "desk_risk/HedgeLineOwners.h"
 #include "foundation/Logger.h"
+#include "foundation/PackedDateTime.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/PrevDayQuoteStore.h"
 #include "stores/SecuInfoManager.h"
@@ -14,7 +15,12 @@ bool KeptHedgeStillQuoted(INSTRUMENT underlying, INSTRUMENT hedge)
 {
     const HedgeLink* link = HedgeInstrumentMap::Instance().Find(underlying, hedge);
     const SecuInfoManager* securities = GetSecuInfoManager();
-    if (!link || !securities || !securities->Find(hedge))
+    const SecuInfo* security = securities ? securities->Find(hedge) : nullptr;
+    if (!link || !security)
+        return false;
+    // Past its last trading day a contract hedges nothing, though the links
+    // table still names it and its last close still stands.
+    if (security->DeliveryDate > 0 && security->DeliveryDate < GetToday())
         return false;
     Tick tick;
     if (ReadHedgeLinkTick(*link, tick) && tick.Last > 0)

@@ -495,6 +495,6 @@ void SetHedgeLink(AccountInstrumentHedge& line, const HedgeLink* link);
 void SetHedgeInstrument(AccountInstrumentHedge& line, int64_t hedgeInstrument);
 
 // Whether a hedge instrument kept from an earlier run still hedges the
-// underlying: linked to it, in the security table and quoted (a tick or the
-// previous day's close). An expired contract is none of these.
+// underlying: linked to it, in the security table, not past its last trading
+// day and quoted (a tick or the previous day's close).
 bool KeptHedgeStillQuoted(INSTRUMENT underlying, INSTRUMENT hedge);

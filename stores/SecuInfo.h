@@ -24,6 +24,7 @@ struct SecuInfo
     uint8_t SecurityClass = SECU_UNKNOWN;
     uint8_t Market = MARKET_UNKNOWN;
     const SecuClass* Class = nullptr;  // owned by the manager; null when none
+    int32_t DeliveryDate = 0;          // last trading day (yyyymmdd); 0 = none
 };
 
 // Security type numbers: the key of class records and of futures groups.

@@ -122,5 +122,6 @@ SecuInfo SecuInfoManager::BuildSecuInfo(const SecuBasicInfoRow& row) const
     CopyToField(security.Name, sizeof(security.Name), row.SecuName);
     CopyToField(security.UnderlyingCode, sizeof(security.UnderlyingCode), row.SimCode);
     security.Class = FindClass(SecuTypeOf(security));
+    security.DeliveryDate = row.DeliveryDate;
     return security;
 }

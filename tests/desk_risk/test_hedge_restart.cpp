@@ -14,6 +14,7 @@
 #include "desk_risk/TodaysCloseWatch.h"
 #include "foundation/PackedDateTime.h"
 #include "net/DispatchTargets.h"
+#include "stores/Calendar.h"
 #include "stores/DeskDay.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
@@ -522,12 +523,17 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
 // Sunday and Tuesday from Thursday's rows each find the settings and IF2106,
 // 自动对冲 off, no hedge counted (before: the defaults, ±10 %, ratio 10,
 // 5,000 ms, on the default link). IF2106 without a quote (expired) falls
-// back to the default link and says so.
+// back to the default link and says so; so does IF2106 past its last
+// trading day, though the day before left its close (a link of an earlier
+// month stays in the links table), while on its last day it still trades.
 struct LaterDayCase
 {
     const char* name;
     int32_t day;
-    bool quoted;  // IF2106 has a tick
+    bool quoted;        // IF2106 has a tick
+    int32_t delivery;   // IF2106's last trading day; 0 none
+    bool leftAClose;    // the trading day before left IF2106's close
+    bool kept;          // the line goes on through IF2106
 };
 
 TEST_P(HedgeRestart, ALineKeepsItsSettingsAcrossDays)
@@ -536,13 +542,18 @@ TEST_P(HedgeRestart, ALineKeepsItsSettingsAcrossDays)
     Hold(kStock, 100000, 10001);
     desk.ticks->Update(MakeTick(kStock, 10, 9.8));
     const LaterDayCase cases[] = {
-        {"friday", 20240308, true},
-        {"sunday", 20240310, true},
-        {"tuesday", 20240312, true},
-        {"expired_contract", 20240308, false},
+        {"friday", 20240308, true, 0, false, true},
+        {"sunday", 20240310, true, 0, false, true},
+        {"tuesday", 20240312, true, 0, false, true},
+        {"expired_contract", 20240308, false, 0, false, false},
+        {"past_its_last_day_with_a_close", 20240308, false, 20240307, true, false},
+        {"on_its_last_day", 20240308, true, 20240308, true, true},
     };
+    SecuInfo* futures = const_cast<SecuInfo*>(GetSecuInfoManager()->Find(TradingTest::kFutures));
+    ASSERT_NE(futures, nullptr);
     for (const LaterDayCase& c : cases) {
         SCOPED_TRACE(c.name);
+        futures->DeliveryDate = c.delivery;
         desk.ticks->Update(MakeTick(TradingTest::kFutures, c.quoted ? 4000 : 0, 4000));
         HedgeInstrumentMap::Instance().Clear();
         HedgeInstrumentMap::Instance().Build();
@@ -577,6 +588,22 @@ TEST_P(HedgeRestart, ALineKeepsItsSettingsAcrossDays)
         }
 
         SetToday(c.day);
+        std::shared_ptr<PrevDayQuoteStore> quotes;
+        if (c.leftAClose) {
+            quotes = std::make_shared<PrevDayQuoteStore>();
+            const Calendar* calendar = GetCalendar();
+            ASSERT_NE(calendar, nullptr);
+            QSqlQuery q(GetDatabase()->Connection());
+            q.prepare(QStringLiteral("replace into daily_quote (Date, SecuCode, SecuName, Open, High, Low, Close, "
+                                     "PreClose, Settle, PreSettle, IOPV, Volume, Amount, Deal, Interest, OpDatetime, "
+                                     "Source) values (?, 'IF2106.CFE', 'x', 0, 0, 0, 3990, 0, 3990, 0, 0, 0, 0, 0, 0, "
+                                     "'2024-03-07 15:00:00', 'test')"));
+            q.addBindValue(QString::number(calendar->PrevTradingDay(c.day)));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            ASSERT_TRUE(quotes->Load(c.day).has_value());
+            ASSERT_NE(quotes->Find(TradingTest::kFutures), nullptr);
+        }
+        PrevDayQuoteStore::Install(quotes);
         HedgeLineDays::ResetForTests();  // a new run of the program
         const size_t before = SysInfoLog::Count();
         HedgeManager_OTC restarted("src", 0);
@@ -589,7 +616,7 @@ TEST_P(HedgeRestart, ALineKeepsItsSettingsAcrossDays)
         EXPECT_EQ(live->HedgeCount, 0) << "the hedges counted were Thursday's";
         ASSERT_NE(live->HedgeRef, nullptr);
         QStringList said{QStringLiteral("上次运行中以下对冲线开启了自动对冲，已关闭：账户10001 600000.SH")};
-        if (c.quoted) {
+        if (c.kept) {
             EXPECT_EQ(live->HedgeRef->Hedge, TradingTest::kFutures);
         } else {
             EXPECT_EQ(live->HedgeRef->Hedge, TradingTest::kEtf);
@@ -597,6 +624,8 @@ TEST_P(HedgeRestart, ALineKeepsItsSettingsAcrossDays)
         }
         EXPECT_EQ(RiskNotices(before), said);
     }
+    futures->DeliveryDate = 0;
+    PrevDayQuoteStore::Install(nullptr);
     HedgeInstrumentMap::Instance().Clear();
 }
 
