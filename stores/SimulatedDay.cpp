@@ -626,18 +626,23 @@ std::map<INSTRUMENT, double> MarksOfToday(const AccountManager& desk, int32_t ac
     return marks;
 }
 
-// marksOfToday: whether the desk's marks are prices of `today` (at the
-// take-up they are the ended day's: a late settlement leaves nothing at them).
+// Which day the prices the desk's feed marked its lines at are of.
+enum class DeskMarks
+{
+    OfToday,         // the turn's own day: a late settlement leaves the lines at them
+    OfTheEndedDay,   // the take-up's: no price of the new day
+};
+
 ComputedTurn ComputeTurn(AccountManager& accounts, const std::map<int32_t, AccountRead>& reads,
                          const SettlementPrices* prices, const std::vector<DayTrade>& unstored, int32_t today,
-                         bool start, bool marksOfToday, const std::set<int32_t>& besides = {})
+                         bool start, DeskMarks marks, const std::set<int32_t>& besides = {})
 {
     ComputedTurn turn;
     turn.running = HoldTurn();
     turn.lines = AccountManager::ScratchOf(accounts);
     for (const auto& item : reads) {
         AccountLinesRead read = LinesReadOf(item.first, item.second, FillsOf(item.first, unstored), today);
-        if (marksOfToday)
+        if (marks == DeskMarks::OfToday)
             read.marksOfToday = MarksOfToday(accounts, item.first);
         accounts.CopyAccountInto(item.first, *turn.lines);
         turn.accounts.emplace_back(item.first, TurnAccountLines(*turn.lines, read, prices, start));
@@ -779,7 +784,8 @@ bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t
         return false;
     }
     const ComputedTurn turn =
-        ComputeTurn(accounts, reads, prices.get(), unstored, today, false, runningDay.load() == today);
+        ComputeTurn(accounts, reads, prices.get(), unstored, today, false,
+                    runningDay.load() == today ? DeskMarks::OfToday : DeskMarks::OfTheEndedDay);
     if (mine.empty()) {
         PutTurnInPlace(accounts, turn, prices.get(), today, start);
     } else if (StoreTurn(accounts, turn, prices.get(), today, start) != TakenUpDayStore::Stored) {
@@ -821,7 +827,8 @@ LateTurnDone TurnLateLines(DatabaseManager& db, AccountManager& accounts, const 
         if (reads.empty())
             return done;
         const ComputedTurn turn =
-            ComputeTurn(accounts, reads, &prices, unstored, today, false, true, LocalLineAccounts(accounts));
+            ComputeTurn(accounts, reads, &prices, unstored, today, false, DeskMarks::OfToday,
+                        LocalLineAccounts(accounts));
         bool stores = !unstored.empty();
         bool readElsewhere = false;
         for (const auto& item : turn.accounts) {
@@ -877,7 +884,7 @@ bool StoreStartTurn(DatabaseManager& db, AccountManager& accounts, std::map<int3
                     return false;
         // Lines read again are no longer those the login loaded.
         const ComputedTurn turn =
-            ComputeTurn(accounts, reads, prices, unstored, today, round == 0 && !madeAgain, true);
+            ComputeTurn(accounts, reads, prices, unstored, today, round == 0 && !madeAgain, DeskMarks::OfToday);
         bool settles = !unstored.empty();
         for (const auto& item : turn.accounts)
             settles = settles || !StandsAsStored(item.second);
@@ -1141,7 +1148,7 @@ int RestoreSimulatedDay()
         || (keepsDays ? StoreStartTurn(*db, *accounts, reads, prices.get(), unstored, takenUp, madeAgain, notRead)
                       : StoreTurnWithoutDayTables(*accounts,
                                                   ComputeTurn(*accounts, reads, prices.get(), unstored, today,
-                                                              !madeAgain, true),
+                                                              !madeAgain, DeskMarks::OfToday),
                                                   prices.get(), today, &takenUp, !unstored.empty()));
     if (!notRead.isEmpty() || !stored) {
         // Nothing below runs on what was not read or stored; the start is
@@ -1419,8 +1426,8 @@ bool TakeUpNewTradingDay(int32_t today)
             if (!failed.isEmpty())
                 break;
         }
-        // The desk's marks are the ended day's.
-        const ComputedTurn turn = ComputeTurn(*accounts, reads, &prices, unstored, today, false, false);
+        const ComputedTurn turn =
+            ComputeTurn(*accounts, reads, &prices, unstored, today, false, DeskMarks::OfTheEndedDay);
         if (!dayTablesUsable.load()) {
             turned = StoreTurnWithoutDayTables(*accounts, turn, &prices, today, nullptr, !unstored.empty());
             break;
