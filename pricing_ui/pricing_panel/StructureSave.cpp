@@ -40,11 +40,14 @@ SavedPremium PremiumToSave(const OptionStructure& leg, const OptionStructure& st
     out.perUnit = PremiumPerUnit(out.initialValue, quantity);
     out.changed = bookedPremium && !SameAmount(out.initialValue, booked->InitialValue);
     out.booked = bookedPremium ? booked->InitialValue : 0;
+    out.fromModel = booked && !bookedPremium && !std::isfinite(typed);
     return out;
 }
 
 QString PremiumChangeText(const SavedPremium& premium)
 {
+    if (premium.fromModel)
+        return QStringLiteral("权利金按理论价格记为%1").arg(StoredAmountText(premium.initialValue));
     if (!premium.changed)
         return QString();
     return QStringLiteral("权利金已由%1改为%2").arg(StoredAmountText(premium.booked), StoredAmountText(premium.initialValue));

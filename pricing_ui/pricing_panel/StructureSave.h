@@ -14,6 +14,7 @@ struct SavedPremium
     double perUnit = 0;       // option_structure.OptionValuePerShare
     bool changed = false;     // a booked premium replaced by the user's
     double booked = 0;        // the premium it replaced
+    bool fromModel = false;   // a stored trade without a premium given the model's value
 };
 
 // leg: the leg as the window holds it; stored: its parameters as stored;
@@ -23,5 +24,6 @@ struct SavedPremium
 SavedPremium PremiumToSave(const OptionStructure& leg, const OptionStructure& stored, const OptionStructureRow* booked,
                            double quantity, double modelValue);
 
-// The line that tells a replaced premium, empty when it stays.
+// The line that tells a premium replaced, or given to a stored trade that
+// had none; empty when it stays.
 QString PremiumChangeText(const SavedPremium& premium);

@@ -2109,7 +2109,8 @@ TEST_P(PricingPanelSaving, ASaveFailingAtAnyStatementChangesNoStoredRow)
 // What 保存 writes for the premium, case by case. T202612160001: booked
 // 300,000 on 1,000,000 at 6.64 with 1.992 a unit (300,000 / 150,602.41 reads
 // 1.9919999999999998: the stored figure stays to its last digit); it was
-// saved as the model's 235,568.14 and 1.5641724712694 without a word.
+// saved as the model's 235,568.14 and 1.5641724712694 without a word. A
+// booked trade stored without a premium takes the model's, and is told so.
 TEST(SavedPremium, TheBookedPremiumStaysUnlessTheUserTypedAnother)
 {
     const double quantity = 1e6 / 6.64;
@@ -2126,6 +2127,7 @@ TEST(SavedPremium, TheBookedPremiumStaysUnlessTheUserTypedAnother)
         double initialValue;
         double perUnit;
         const char* told;
+        double bookedValue = 300000;  // the row's InitialValue (NaN: none stored)
     } cases[] = {
         {"loaded_unchanged", "300000", "300000", "数值", true, 300000, 1.992, ""},
         {"read_back_with_decimals", "300000", "300000.00", "数值", true, 300000, 1.992, ""},
@@ -2134,6 +2136,9 @@ TEST(SavedPremium, TheBookedPremiumStaysUnlessTheUserTypedAnother)
         {"typed_percent", "300000", "25", "百分比", true, 250000, 250000 / quantity, "权利金已由300000改为250000"},
         {"never_booked", "", "250000", "数值", false, 250000, 250000 / quantity, ""},
         {"never_booked_no_premium", "", "", "数值", false, 235568.143263473, 235568.143263473 / quantity, ""},
+        {"booked_without_premium", "", "", "数值", true, 235568.143263473, 235568.143263473 / quantity,
+         "权利金按理论价格记为235568.14", std::nan("")},
+        {"booked_without_premium_typed", "", "250000", "数值", true, 250000, 250000 / quantity, "", std::nan("")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2145,6 +2150,7 @@ TEST(SavedPremium, TheBookedPremiumStaysUnlessTheUserTypedAnother)
             leg.SetParam(U("权利金"), U(c.legText));
         if (*c.storedText)
             stored.SetParam(U("权利金"), U(c.storedText));
+        booked.InitialValue = c.bookedValue;
         const SavedPremium saved =
             PremiumToSave(leg, stored, c.hasRow ? &booked : nullptr, quantity, 235568.143263473);
         EXPECT_EQ(saved.initialValue, c.initialValue);
