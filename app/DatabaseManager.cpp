@@ -573,6 +573,23 @@ bool DatabaseManager::EnsureOpen()
     return true;
 }
 
+bool DatabaseManager::EnsureOpenWaiting()
+{
+    if (EnsureOpen())
+        return true;
+    Session* session = CurrentSession();
+    if (!session || !session->reopenFailed || session != owner.get() || !IsServerDatabase())
+        return false;
+    // The probe under way ends first; one that found no server is asked again now.
+    WaitForServerProbe();
+    if (EnsureOpen())
+        return true;
+    probeTimed = false;
+    EnsureOpen();
+    WaitForServerProbe();
+    return EnsureOpen();
+}
+
 bool DatabaseManager::OpenAfterProbe(Session& session)
 {
     if (probe) {

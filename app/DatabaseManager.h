@@ -122,6 +122,10 @@ public:
     // kClosedRetryMs on a monotonic clock), and the first call after a probe
     // that got an answer opens it.
     bool EnsureOpen();
+    // EnsureOpen where the caller may wait (the exit's last save): on the
+    // main connection the server is asked at once, whatever the spacing,
+    // and the answer waited for (at most the connect timeout).
+    bool EnsureOpenWaiting();
     static constexpr int kClosedRetryMs = 5000;
     // The monotonic clock of the probes' spacing in milliseconds (tests);
     // empty restores the steady clock.

@@ -1,5 +1,7 @@
 #include "stores/MarkSaving.h"
 
+#include "app/DatabaseManager.h"
+#include "app/Facade.h"
 #include "app/records/TradingRecords.h"
 #include "stores/SimulatedExchange.h"
 
@@ -88,8 +90,11 @@ void SaveMovedMarks()
 void SaveLinesAtExit()
 {
     // Fills whose save failed or waited for the database leave lines that
-    // moved though no mark did.
+    // moved though no mark did. A server back since the link was lost is
+    // asked now: no later save would store them.
     marksMoved.store(false);
+    if (DatabaseManager* db = GetDatabase())
+        db->EnsureOpenWaiting();
     SaveLocalFundsAndPositions();
 }
 

@@ -1187,9 +1187,11 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
     return result.outcome == WriteOutcome::Failed ? TakenUpDayStore::Failed : TakenUpDayStore::Stored;
 }
 
+// A connection a lost link left closed is opened again once the server
+// answers: what waited for it is then stored by the first save that finds it.
 bool DatabaseOpen(DatabaseManager* db)
 {
-    return db && db->Connection().isOpen();
+    return db && db->EnsureOpen();
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "stores/SysInfoLog.h"
 #include "stores/TradingHours.h"
 #include "stores/TurnGate.h"
+#include "support/AwayDatabase.h"
 #include "support/FailingReads.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
@@ -1494,10 +1495,18 @@ namespace {
 
 // What stores a fill made while the connection was closed, once it is back,
 // and where the day turns after.
+enum class StoringRoad
+{
+    NextRecord, // a cancel
+    TimedSave,  // the saves of marks moving with the ticks
+    Exit,       // the exit's save, with no mark moved
+};
 struct ClosedConnectionFill
 {
-    bool cancel;   // the next record (a cancel); else the exit's save, with no mark moved
-    bool restart;  // the day turns at a start of the program; else on the running desk
+    StoringRoad road;
+    bool restart;     // the day turns at a start of the program; else on the running desk
+    bool serverAway;  // MariaDB's link lost with the server away, and the server back with
+                      // nothing run meanwhile; else the connection closed and opened again
 };
 
 } // namespace
@@ -1511,6 +1520,14 @@ struct ClosedConnectionFill
 // 3,300 ended, nothing frozen); the rows the same, the counter told of both.
 void DailySettlement::FillWhileTheConnectionIsClosed(const ClosedConnectionFill& row)
 {
+    if (row.serverAway && GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a server to lose the link to is MariaDB's";
+    std::unique_ptr<TestDb::AwayDatabase> away;
+    if (row.serverAway) {
+        away = std::make_unique<TestDb::AwayDatabase>(*GetDatabase(), db->scratch());
+        ASSERT_TRUE(away->ok());
+        ASSERT_TRUE(GetDatabase()->Connect());
+    }
     std::vector<int32_t> told;
     TellCounterInto(told);
     RestoreSimulatedDay();
@@ -1520,17 +1537,38 @@ void DailySettlement::FillWhileTheConnectionIsClosed(const ClosedConnectionFill&
     MockSubmitOrder(working);
     ASSERT_EQ(working.Status, OS_Reported);
 
-    GetDatabase()->Connection().close();
+    if (row.serverAway) {
+        away->GoAway();
+    } else {
+        GetDatabase()->Connection().close();
+    }
     Fill(IfOrder(Side_Buy, OF_Open, 3420.0, 1));
     ASSERT_EQ(told.size(), 2u) << "told at once without a database";
-    ASSERT_TRUE(GetDatabase()->Connection().open());
-    if (row.cancel) {
-        ASSERT_TRUE(MockCancelOrder(working.OrderId));
+    if (row.serverAway) {
+        // No statement of the test's meets it: the desk's own roads find it back.
+        ASSERT_NO_FATAL_FAILURE(away->ServerBack());
     } else {
+        ASSERT_TRUE(GetDatabase()->Connection().open());
+    }
+    switch (row.road) {
+    case StoringRoad::NextRecord:
+        ASSERT_TRUE(MockCancelOrder(working.OrderId));
+        break;
+    case StoringRoad::TimedSave:
+        // A tick moves the marks before each save; the server's answer is
+        // waited for between them, as the interval between saves does.
+        NoteMarksMoved();
+        SaveMovedMarks();
+        GetDatabase()->WaitForServerProbe();
+        NoteMarksMoved();
+        SaveMovedMarks();
+        break;
+    case StoringRoad::Exit:
         SaveLinesAtExit();
         // The program ends: nothing of this run waits any more.
         DropWaitingDayRecordsForTests();
         ClearSimulatedBookForTests();
+        break;
     }
     EXPECT_EQ(RowsOf("select Position, Cost from position_fut_opt where Account='10001'"), "2.00|2046000.00")
         << "the fill's lines stored with its record";
@@ -1561,12 +1599,23 @@ void DailySettlement::FillWhileTheConnectionIsClosed(const ClosedConnectionFill&
 
 TEST_P(DailySettlement, AFillWhileTheConnectionIsClosedIsStoredWithItsLinesByTheNextRecord)
 {
-    FillWhileTheConnectionIsClosed({true, false});
+    FillWhileTheConnectionIsClosed({StoringRoad::NextRecord, false, false});
 }
 
 TEST_P(DailySettlement, AFillWhileTheConnectionIsClosedIsStoredWithItsLinesAtTheExit)
 {
-    FillWhileTheConnectionIsClosed({false, true});
+    FillWhileTheConnectionIsClosed({StoringRoad::Exit, true, false});
+}
+
+// The server back, no window reads anything: the ticks' saves find it.
+TEST_P(DailySettlement, AFillWhileTheServerIsAwayIsStoredWithItsLinesByTheTimedSave)
+{
+    FillWhileTheConnectionIsClosed({StoringRoad::TimedSave, false, true});
+}
+
+TEST_P(DailySettlement, AFillWhileTheServerIsAwayIsStoredWithItsLinesAtTheExit)
+{
+    FillWhileTheConnectionIsClosed({StoringRoad::Exit, true, true});
 }
 
 namespace {

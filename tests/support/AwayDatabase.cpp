@@ -52,15 +52,24 @@ void AwayDatabase::ComeBack()
         ASSERT_TRUE(hold->exec("rollback"));
         return;
     }
-    // The probe asked while it was away has its answer; the next one
-    // finds it, and the connection opens at the statement after it.
+    // The next probe finds it, and the connection opens at the statement after it.
+    ASSERT_NO_FATAL_FAILURE(ServerBack());
+    QSqlError error;
+    manager.Exec("select count(*) from tip", error);
+    manager.WaitForServerProbe();
+}
+
+void AwayDatabase::ServerBack()
+{
+    if (scratch.backend() == Backend::SQLite) {
+        ASSERT_TRUE(hold->exec("rollback"));
+        return;
+    }
+    // The probe asked while it was away has its answer first.
     manager.WaitForServerProbe();
     proxy = std::make_unique<CutProxy>(MariaDb().host, MariaDb().port, port);
     ASSERT_TRUE(proxy->ok());
     steady += DatabaseManager::kClosedRetryMs + 1;
-    QSqlError error;
-    manager.Exec("select count(*) from tip", error);
-    manager.WaitForServerProbe();
 }
 
 } // namespace TestDb

@@ -30,6 +30,9 @@ public:
     void GoAway();
     // The database there again; the next statement goes through.
     void ComeBack();
+    // The database there again and nothing run: on MariaDB the manager's
+    // next probe finds the server (a probe asked while it was away is over).
+    void ServerBack();
 
 private:
     DatabaseManager& manager;

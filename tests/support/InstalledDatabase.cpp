@@ -28,19 +28,19 @@ void Configure(DatabaseManager& manager, const Scratch& scratch)
 }
 
 InstalledDb::InstalledDb(Backend backend, const QString& dataDir, const QStringList& fixtures, bool withSchema)
-    : scratch(backend, withSchema), db(std::make_unique<DatabaseManager>())
+    : scratchDb(backend, withSchema), db(std::make_unique<DatabaseManager>())
 {
-    if (!scratch.ok()) {
-        failure = scratch.error();
+    if (!scratchDb.ok()) {
+        failure = scratchDb.error();
         return;
     }
     QStringList paths;
     for (const QString& name : fixtures)
         paths << QDir(dataDir).filePath(name);
-    scratch.RunFixtures(paths, &failure);
+    scratchDb.RunFixtures(paths, &failure);
     if (!failure.isEmpty())
         return;
-    Configure(*db, scratch);
+    Configure(*db, scratchDb);
     if (!db->Connect()) {
         failure = QStringLiteral("connect failed");
         return;

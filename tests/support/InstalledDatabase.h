@@ -27,6 +27,7 @@ public:
     bool ok() const { return ready; }
     QString error() const { return failure; }
     DatabaseManager& manager() { return *db; }
+    const Scratch& scratch() const { return scratchDb; }
     // Runs one statement on the manager's connection.
     bool Exec(const QString& sql, QString* error = nullptr);
     // The rows of a select as "a|b|c" texts (NULL for nulls), sorted; the
@@ -34,7 +35,7 @@ public:
     QStringList Rows(const QString& select);
 
 private:
-    Scratch scratch;
+    Scratch scratchDb;
     std::unique_ptr<DatabaseManager> db;
     bool ready = false;
     QString failure;
