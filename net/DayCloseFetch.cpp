@@ -280,7 +280,13 @@ bool DayCloseFetch::Look(bool stored, bool complete)
         const int32_t day = it->first;
         const std::set<QString> have = CodesWithClose(day);
         const std::optional<QStringList> wanted = Needed(day);
-        if (stored && !have.empty())
+        // A close missing at the last look that another workstation stored
+        // since (its download moved the shared mark past it, so no reply of
+        // ours brings it) is announced as one of ours would be.
+        bool cameElsewhere = false;
+        for (const QString& code : it->second)
+            cameElsewhere = cameElsewhere || have.count(KeyOf(code)) > 0;
+        if ((stored || cameElsewhere) && !have.empty())
             DeskDay::Instance().AnnounceClosesStored(day);
         if (!wanted) {
             // Not a day with nothing missing: it waits, its codes as last seen, and is looked at again.

@@ -17,7 +17,8 @@ class QTimer;
 // start's own request, and the rows are stored as the start stores them
 // (sync_log included); when where it ended cannot be read, nothing is asked
 // (never every row from the beginning) until the next try. Whenever a reply
-// stored rows of the day, the day's closes are announced
+// stored rows of the day, or a look finds a close it missed before (another
+// workstation on the database stored it), the day's closes are announced
 // (DeskDay::AnnounceClosesStored). Until every instrument the desk holds or
 // values has a close or a settlement price of the day it asks again, each
 // kRetryMs up to kMaxTries times and again at the next trading day, then each

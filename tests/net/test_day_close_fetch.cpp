@@ -281,6 +281,39 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
     EXPECT_EQ(MissingNotices().size(), 1);
 }
 
+// Another workstation on the same database stored the missing close (its
+// download moved the shared mark past it): no reply of this desk's brings it,
+// and the look that finds it announces the day's closes all the same, so that
+// the running desk settles its lines and revalues at them.
+TEST_F(DayCloseFetchTest, ACloseAnotherWorkstationStoredIsAnnouncedThoughNoReplyBringsIt)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    OnServerFile(desk.DataFile(), {"delete from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"});
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    ASSERT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
+
+    QSqlQuery stored(GetDatabase()->Connection());
+    ASSERT_TRUE(stored.exec("insert into daily_quote (Date, SecuCode, SecuName, Close) "
+                            "values ('20261215', '000300.SH', '', 3500)"))
+        << stored.lastError().text().toStdString();
+    const int before = Announced(kDay1);
+    const size_t asked = Requests();
+    DayCloseFetch::Instance().RetryTimer()->stop();
+    DayCloseFetch::Instance().Fetch();
+    ASSERT_TRUE(ReplyTaken());
+    EXPECT_EQ(Requests(), asked + 1);
+    EXPECT_TRUE(DayCloseFetch::Instance().Waiting().empty());
+    EXPECT_EQ(Announced(kDay1), before + 1);
+
+    // Asked no more, and nothing announced again.
+    EXPECT_FALSE(DayCloseFetch::Instance().RetryTimer()->isActive());
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Announced(kDay1), before + 1);
+}
+
 // A settlement price the desk server stores late (here at 09:45 of the next
 // day, after the evening's tries and those of midnight) reaches the running
 // desk at the fetch's slower pace, every 5 minutes, not at the next session's
