@@ -580,14 +580,29 @@ bool DatabaseManager::EnsureOpenWaiting()
     Session* session = CurrentSession();
     if (!session || !session->reopenFailed || session != owner.get() || !IsServerDatabase())
         return false;
-    // The probe under way ends first; one that found no server is asked again now.
+    // One probe's answer at most: the one under way, or one asked now
+    // whatever the spacing.
+    if (!probe) {
+        probeTimed = true;
+        lastProbeMs = probeClock ? probeClock() : SteadyMs();
+        StartServerProbe();
+    }
     WaitForServerProbe();
-    if (EnsureOpen())
-        return true;
+    return OpenIfProbeAnswered(*session);
+}
+
+bool DatabaseManager::OpenIfProbeAnswered(Session& session)
+{
+    const bool answered = probe->answered.load();
+    probe.reset();
+    if (!answered)
+        return false;
+    session.inTransaction = false;
+    if (!OpenSession(session))
+        return false;
+    session.reopenFailed = false;
     probeTimed = false;
-    EnsureOpen();
-    WaitForServerProbe();
-    return EnsureOpen();
+    return true;
 }
 
 bool DatabaseManager::OpenAfterProbe(Session& session)
@@ -595,16 +610,8 @@ bool DatabaseManager::OpenAfterProbe(Session& session)
     if (probe) {
         if (!probe->thread->isFinished())
             return false;
-        const bool answered = probe->answered.load();
-        probe.reset();
-        if (answered) {
-            session.inTransaction = false;
-            if (OpenSession(session)) {
-                session.reopenFailed = false;
-                probeTimed = false;
-                return true;
-            }
-        }
+        if (OpenIfProbeAnswered(session))
+            return true;
     }
     // Timed on a monotonic clock: the desk's clock may be set, or moved back.
     // The probe costs the interface nothing, so it is asked again at a short

@@ -123,8 +123,9 @@ public:
     // that got an answer opens it.
     bool EnsureOpen();
     // EnsureOpen where the caller may wait (the exit's last save): on the
-    // main connection the server is asked at once, whatever the spacing,
-    // and the answer waited for (at most the connect timeout).
+    // main connection after a lost link one probe's answer is waited for (at
+    // most a worker's connect timeout), the probe under way or one asked at
+    // once whatever the spacing.
     bool EnsureOpenWaiting();
     static constexpr int kClosedRetryMs = 5000;
     // The monotonic clock of the probes' spacing in milliseconds (tests);
@@ -173,6 +174,8 @@ private:
     void FollowFileLock(Session* session, bool ok, const QSqlError& error);
     void SetBusyWait(Session& session, int ms);
     bool OpenAfterProbe(Session& session);
+    // Takes the finished probe's answer; opens the session when it found the server.
+    bool OpenIfProbeAnswered(Session& session);
     void StartServerProbe();
     bool OpenSession(Session& session) const;
     bool Prepare(QSqlQuery& query, const QString& sql, const QVariantList& values) const;

@@ -536,5 +536,30 @@ TEST_P(DatabaseAway, AnOutageIsLoggedWhenItStartsAndWhenItEnds)
     EXPECT_EQ(after.Messages().size(), 4) << after.Text().toStdString();
 }
 
+// The exit's last save may wait for the server after a lost link: it asks at
+// once, though a probe found no server a moment ago, and waits for that one
+// answer only; a server back within the probes' spacing is found so.
+TEST_P(DatabaseAway, TheExitsOpenAsksAtOnceAndWaitsForOneAnswer)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a lost link and its probes are a server's";
+    GoAway();
+    QSqlError error;
+    EXPECT_FALSE(manager.Exec("select count(*) from tip", error));
+    EXPECT_FALSE(manager.EnsureOpen()) << "the server is asked";
+    manager.WaitForServerProbe();
+    EXPECT_FALSE(manager.EnsureOpen()) << "no server found; the next probe waits for the spacing";
+    const int probes = manager.ServerProbes();
+    EXPECT_FALSE(manager.EnsureOpenWaiting()) << "still away";
+    EXPECT_EQ(manager.ServerProbes(), probes + 1) << "one probe, whatever the spacing";
+
+    ASSERT_NO_FATAL_FAILURE(away->ServerBack(false));
+    EXPECT_FALSE(manager.EnsureOpen()) << "within the spacing nothing is asked";
+    EXPECT_EQ(manager.ServerProbes(), probes + 1);
+    EXPECT_TRUE(manager.EnsureOpenWaiting());
+    EXPECT_EQ(manager.ServerProbes(), probes + 2);
+    EXPECT_TRUE(manager.Exec("select count(*) from tip", error)) << error.text().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseAway, ::testing::Values(Backend::SQLite, Backend::MariaDB),
                          DbTest::BackendParamName);

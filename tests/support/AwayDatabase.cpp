@@ -59,7 +59,7 @@ void AwayDatabase::ComeBack()
     manager.WaitForServerProbe();
 }
 
-void AwayDatabase::ServerBack()
+void AwayDatabase::ServerBack(bool spacingPassed)
 {
     if (scratch.backend() == Backend::SQLite) {
         ASSERT_TRUE(hold->exec("rollback"));
@@ -69,7 +69,8 @@ void AwayDatabase::ServerBack()
     manager.WaitForServerProbe();
     proxy = std::make_unique<CutProxy>(MariaDb().host, MariaDb().port, port);
     ASSERT_TRUE(proxy->ok());
-    steady += DatabaseManager::kClosedRetryMs + 1;
+    if (spacingPassed)
+        steady += DatabaseManager::kClosedRetryMs + 1;
 }
 
 } // namespace TestDb

@@ -31,8 +31,9 @@ public:
     // The database there again; the next statement goes through.
     void ComeBack();
     // The database there again and nothing run: on MariaDB the manager's
-    // next probe finds the server (a probe asked while it was away is over).
-    void ServerBack();
+    // next probe finds the server (a probe asked while it was away is over),
+    // at once when the probes' spacing has passed; else its clock stays.
+    void ServerBack(bool spacingPassed = true);
 
 private:
     DatabaseManager& manager;
