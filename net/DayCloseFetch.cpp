@@ -289,7 +289,13 @@ bool DayCloseFetch::Look(bool stored, bool complete)
         if ((stored || cameElsewhere) && !have.empty())
             DeskDay::Instance().AnnounceClosesStored(day);
         if (!wanted) {
-            // Not a day with nothing missing: it waits, its codes as last seen, and is looked at again.
+            // Not a day with nothing missing: it waits, its codes as last seen
+            // less those that came (announced once), and is looked at again.
+            QStringList still;
+            for (const QString& code : it->second)
+                if (!have.count(KeyOf(code)))
+                    still << code;
+            it->second = still;
             if (!needsUnread)
                 LOG_WARN("What the desk holds or values could not be read: the closes of %d are looked at again "
                          "at the next ask",

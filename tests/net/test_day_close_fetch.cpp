@@ -314,6 +314,33 @@ TEST_F(DayCloseFetchTest, ACloseAnotherWorkstationStoredIsAnnouncedThoughNoReply
     EXPECT_EQ(Announced(kDay1), before + 1);
 }
 
+// As above, the close found while what the desk holds or values cannot be
+// read: announced once, not again at each look while the day still waits.
+TEST_F(DayCloseFetchTest, ACloseFoundWhileTheNeedsAreUnreadIsAnnouncedOnce)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    OnServerFile(desk.DataFile(), {"delete from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"});
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    ASSERT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
+
+    QSqlQuery stored(GetDatabase()->Connection());
+    ASSERT_TRUE(stored.exec("insert into daily_quote (Date, SecuCode, SecuName, Close) "
+                            "values ('20261215', '000300.SH', '', 3500)"))
+        << stored.lastError().text().toStdString();
+    DayCloseFetch::Instance().SetNeeds([](int32_t) { return std::optional<QStringList>(); });
+    const int before = Announced(kDay1);
+    for (int look = 1; look <= 3; ++look) {
+        DayCloseFetch::Instance().RetryTimer()->stop();
+        DayCloseFetch::Instance().Fetch();
+        ASSERT_TRUE(ReplyTaken());
+        EXPECT_EQ(Announced(kDay1), before + 1) << "look " << look;
+        EXPECT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u) << "look " << look;
+    }
+}
+
 // A settlement price the desk server stores late (here at 09:45 of the next
 // day, after the evening's tries and those of midnight) reaches the running
 // desk at the fetch's slower pace, every 5 minutes, not at the next session's
