@@ -165,6 +165,23 @@ protected:
     {
         return PumpUntil([] { return !DayCloseFetch::Instance().Awaiting(); });
     }
+    // The day's closes come without the index's, which the day then waits
+    // for; another workstation on the database stores it meanwhile.
+    void IndexCloseStoredElsewhere()
+    {
+        ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+        OnServerFile(desk.DataFile(), {"delete from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"});
+        ClockAt(kDay1, Ms(15, 0, 1));
+        EXPECT_TRUE(DeskDay::Instance().Check());
+        ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+        ASSERT_TRUE(ReplyTaken());
+        ASSERT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
+
+        QSqlQuery stored(GetDatabase()->Connection());
+        ASSERT_TRUE(stored.exec("insert into daily_quote (Date, SecuCode, SecuName, Close) "
+                                "values ('20261215', '000300.SH', '', 3500)"))
+            << stored.lastError().text().toStdString();
+    }
     int Announced(int32_t day) const
     {
         return static_cast<int>(std::count(announcedDays.begin(), announcedDays.end(), day));
@@ -287,18 +304,7 @@ TEST_F(DayCloseFetchTest, AMissingCloseIsAskedForAgainAndNamedOnce)
 // the running desk settles its lines and revalues at them.
 TEST_F(DayCloseFetchTest, ACloseAnotherWorkstationStoredIsAnnouncedThoughNoReplyBringsIt)
 {
-    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
-    OnServerFile(desk.DataFile(), {"delete from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"});
-    ClockAt(kDay1, Ms(15, 0, 1));
-    EXPECT_TRUE(DeskDay::Instance().Check());
-    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
-    ASSERT_TRUE(ReplyTaken());
-    ASSERT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
-
-    QSqlQuery stored(GetDatabase()->Connection());
-    ASSERT_TRUE(stored.exec("insert into daily_quote (Date, SecuCode, SecuName, Close) "
-                            "values ('20261215', '000300.SH', '', 3500)"))
-        << stored.lastError().text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(IndexCloseStoredElsewhere());
     const int before = Announced(kDay1);
     const size_t asked = Requests();
     DayCloseFetch::Instance().RetryTimer()->stop();
@@ -318,18 +324,7 @@ TEST_F(DayCloseFetchTest, ACloseAnotherWorkstationStoredIsAnnouncedThoughNoReply
 // read: announced once, not again at each look while the day still waits.
 TEST_F(DayCloseFetchTest, ACloseFoundWhileTheNeedsAreUnreadIsAnnouncedOnce)
 {
-    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
-    OnServerFile(desk.DataFile(), {"delete from daily_quote where Date = '20261215' and SecuCode = '000300.SH'"});
-    ClockAt(kDay1, Ms(15, 0, 1));
-    EXPECT_TRUE(DeskDay::Instance().Check());
-    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
-    ASSERT_TRUE(ReplyTaken());
-    ASSERT_EQ(DayCloseFetch::Instance().Waiting().size(), 1u);
-
-    QSqlQuery stored(GetDatabase()->Connection());
-    ASSERT_TRUE(stored.exec("insert into daily_quote (Date, SecuCode, SecuName, Close) "
-                            "values ('20261215', '000300.SH', '', 3500)"))
-        << stored.lastError().text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(IndexCloseStoredElsewhere());
     DayCloseFetch::Instance().SetNeeds([](int32_t) { return std::optional<QStringList>(); });
     const int before = Announced(kDay1);
     for (int look = 1; look <= 3; ++look) {
