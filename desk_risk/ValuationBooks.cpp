@@ -1,5 +1,6 @@
 #include "desk_risk/ValuationBooks.h"
 
+#include "app/DatabaseManager.h"
 #include "desk_risk/HedgeOrders.h"
 #include "desk_risk/HedgeSnapshots.h"
 #include "desk_risk/OtcTradeLoading.h"
@@ -38,7 +39,9 @@ bool ValuationBooks::Create(const QString& primarySource, const QString& seconda
     loadedWhole = true;
     loader(trades);
     if (!loadedWhole || !OwnAccountsKnown()) {
-        LOG_ERROR("资产估值: the client trades could not be read whole; the books are kept as they are");
+        // Tried again every half a minute: said once while the database is away.
+        if (SayFailedRead(QStringLiteral("资产估值: the client trades could not be read whole")))
+            LOG_ERROR("资产估值: the client trades could not be read whole; the books are kept as they are");
         return false;
     }
     // The books valued are the logged-in user's: the tables hold every

@@ -130,8 +130,9 @@ bool AccountManager::LoadUserAccountIds()
         return true;
     }
     const bool held = idsUser == user;
-    LOG_ERROR("The account ids of user %s could not be read: %s", user.toUtf8().constData(),
-              held ? "the ids held are kept" : "none is taken as his");
+    if (SayFailedRead(QStringLiteral("The account ids of user %1 could not be read").arg(user)))
+        LOG_ERROR("The account ids of user %s could not be read: %s", user.toUtf8().constData(),
+                  held ? "the ids held are kept" : "none is taken as his");
     if (held)
         return false;
     // Another user's ids are never his.
@@ -173,7 +174,8 @@ bool AccountManager::LoadAccountRecords()
     const bool read = physicalRows.Load(QStringLiteral("account_physical"), QString()) &&
                       childRows.Load(QStringLiteral("account_child_fund"), QString());
     if (!read && GetDatabase()) {
-        LOG_ERROR("The account records could not be read: the records held stay as they were");
+        if (SayFailedRead(QStringLiteral("The account records could not be read")))
+            LOG_ERROR("The account records could not be read: the records held stay as they were");
         return false;
     }
 
@@ -226,8 +228,11 @@ namespace {
 
 void SayLinesNotRead(int32_t tradeDate, int32_t account)
 {
-    LOG_ERROR("The funds and positions of %s (trade date %d) could not be read: the lines held stay as they were",
-              account == 0 ? "every account" : QByteArray::number(account).constData(), tradeDate);
+    const QString line = QStringLiteral("The funds and positions of %1 (trade date %2) could not be read")
+                             .arg(account == 0 ? QStringLiteral("every account") : QString::number(account))
+                             .arg(tradeDate);
+    if (SayFailedRead(line))
+        LOG_ERROR("%s: the lines held stay as they were", line.toUtf8().constData());
 }
 
 } // namespace

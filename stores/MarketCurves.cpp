@@ -1,5 +1,6 @@
 #include "stores/MarketCurves.h"
 
+#include "app/DatabaseManager.h"
 #include "app/RowTables.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
@@ -146,7 +147,9 @@ bool LoadRows(Table& rows, const char* table, const QStringList& values, const Q
         *read = whole;
     if (!whole) {
         rows.clear();
-        LOG_ERROR("%s读取失败:%s", table, Utf8(values.join(QLatin1Char(' '))).constData());
+        const QString line = QStringLiteral("%1读取失败:%2").arg(QLatin1String(table), values.join(QLatin1Char(' ')));
+        if (SayFailedRead(line))
+            LOG_ERROR("%s", Utf8(line).constData());
     }
     return whole;
 }

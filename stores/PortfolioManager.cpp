@@ -58,7 +58,8 @@ bool PortfolioManager::ReadTree()
     AccountPortfolioTable rows;
     // A failed read is no tree without portfolios: the next use reads again.
     if (!rows.Query(QStringLiteral("select * from account_portfolio ;"))) {
-        LOG_ERROR("The portfolio tree could not be read: read again at its next use");
+        if (SayFailedRead(QStringLiteral("The portfolio tree could not be read")))
+            LOG_ERROR("The portfolio tree could not be read: read again at its next use");
         return false;
     }
     Build(rows);
@@ -173,7 +174,8 @@ bool PortfolioManager::ReadSettlements(int32_t date)
     // Read whole before any record is replaced: a failed read leaves them.
     PortfolioSettleTable rows;
     if (!rows.Load(kSettleTable, BuildWhereClause({QString::number(date)}, {QStringLiteral("date")}))) {
-        LOG_ERROR("The portfolio figures of %d could not be read: the figures held stay", date);
+        if (SayFailedRead(QStringLiteral("The portfolio figures of %1 could not be read").arg(date)))
+            LOG_ERROR("The portfolio figures of %d could not be read: the figures held stay", date);
         return false;
     }
     ClearSettlements();

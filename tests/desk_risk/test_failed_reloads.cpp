@@ -8,7 +8,10 @@
 // the read fails as a desk's does while its server is down.
 #include "HedgeBooksCase.h"
 #include "HedgeTestSupport.h"
+#include "support/AwayDatabase.h"
+#include "support/InstalledDatabase.h"
 #include "support/SessionFaults.h"
+#include "support/TestLog.h"
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
@@ -511,6 +514,42 @@ TEST_P(FailedManagerReloads, TheValuationBooksAreNotMadeOnAPartialRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FailedManagerReloads,
+                         ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
+
+// 资产估值 makes its books again every half a minute while the trades cannot
+// be read: with the database away it says so once, and again in the next
+// outage, not at every try.
+class ValuationBooksAway : public ::testing::TestWithParam<TestDb::Backend>
+{
+};
+
+TEST_P(ValuationBooksAway, SaysItsFailedReadOncePerOutage)
+{
+    VELK_NEED_BACKEND(GetParam());
+    TestDb::Scratch scratch(GetParam());
+    ASSERT_TRUE(scratch.ok()) << scratch.error().toStdString();
+    DatabaseManager manager;
+    TestDb::Configure(manager, scratch);
+    TestDb::AwayDatabase away(manager, scratch);
+    ASSERT_TRUE(away.ok());
+    ASSERT_TRUE(manager.Connect());
+    InstallDatabase(&manager);
+    const QString line = QStringLiteral("资产估值: the client trades could not be read whole");
+    ValuationBooks books;
+    for (int outage = 1; outage <= 2; ++outage) {
+        const int mark = TestLog::Mark();
+        away.GoAway();
+        for (int retry = 0; retry < 3; ++retry)
+            EXPECT_FALSE(books.Create(QStringLiteral("src"), QStringLiteral("src2")));
+        away.ComeBack();
+        EXPECT_TRUE(books.Create(QStringLiteral("src"), QStringLiteral("src2")));
+        const QStringList said = TestLog::MessagesSince(mark);
+        EXPECT_EQ(said.filter(line).size(), 1) << "outage " << outage << "\n" << said.join('\n').toStdString();
+    }
+    InstallDatabase(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ValuationBooksAway,
                          ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
 // A close read when the earlier day's closes are announced: one that reads as

@@ -3,9 +3,12 @@
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
 #include "app/UserConfig.h"
+#include "stores/AccountManager.h"
 #include "stores/Calendar.h"
 #include "stores/CorrelationRecords.h"
 #include "stores/FeeMarginStore.h"
+#include "stores/MarketCurves.h"
+#include "stores/PortfolioManager.h"
 #include "stores/SecuInfoManager.h"
 #include "support/AwayDatabase.h"
 
@@ -51,6 +54,24 @@ std::vector<Reader> Readers()
         {"Calendar", "CANT load Calendar CAL_CNY", [] {
              Calendar calendar(1);
              calendar.LoadFromDatabase("CAL_CNY");
+         }},
+        {"Curve", "risk_free_rate读取失败", [] { GetRiskFreeRate(QStringLiteral("WIND"), 20250610, 1.0); }},
+        {"PortfolioTree", "The portfolio tree could not be read", [] { PortfolioManager portfolios; }},
+        {"PortfolioFigures", "The portfolio figures of 20250610 could not be read", [] {
+             PortfolioManager portfolios;
+             portfolios.LoadSettlement(20250610);
+         }},
+        {"AccountIds", "The account ids of user demo could not be read", [] {
+             AccountManager accounts(QStringLiteral("demo"), false);
+             accounts.LoadUserAccountIds();
+         }},
+        {"AccountRecords", "The account records could not be read", [] {
+             AccountManager accounts(QStringLiteral("demo"), false);
+             accounts.LoadAccountRecords();
+         }},
+        {"AccountLines", "The funds and positions of 10001", [] {
+             AccountManager accounts(QStringLiteral("demo"), false);
+             accounts.LoadAccountFundsAndPositions(20250610, 10001, QString());
          }},
     };
 }
