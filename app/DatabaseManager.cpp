@@ -53,6 +53,8 @@ struct Outage
     QSet<QString> readersSaid;
 };
 thread_local Outage outage;
+// The native code of the calling thread's last failed statement.
+thread_local QString lastFailedCode;
 
 // The end of the calling thread's outage, once a statement goes through.
 void NoteDatabaseAnswered()
@@ -676,6 +678,7 @@ bool IsDatabaseAwayError(const QSqlError& error)
 
 void LogSqlError(const QString& sql, const QSqlError& error)
 {
+    lastFailedCode = PlainNativeCode(error.nativeErrorCode());
     // While the database is away every window's read fails, once a second
     // or more: the outage's first failure is written with its cause, later
     // reads only counted until a statement goes through (NoteDatabaseAnswered).
@@ -704,6 +707,11 @@ void LogSqlError(const QString& sql, const QSqlError& error)
         LOG_CRITICAL("sql error :%s errcode = %s", Utf8(sql).constData(),
                      Utf8(error.nativeErrorCode()).constData());
     LOG_CRITICAL("%s", Utf8(error.text()).constData());
+}
+
+QString LastFailedStatementCode()
+{
+    return lastFailedCode;
 }
 
 bool SayFailedRead(const QString& what)

@@ -214,6 +214,10 @@ private:
 // text, the next ones are counted, and the first statement that goes through
 // after them writes one warning with their count.
 void LogSqlError(const QString& sql, const QSqlError& error);
+// The native code of the calling thread's last statement that failed (as
+// LogSqlError was told it, without the mark of an unknown outcome): which of
+// a group's writes stopped it, whatever query ran it. Empty before any.
+QString LastFailedStatementCode();
 // Whether a reader writes its own line for a read that just failed on the
 // calling thread. A reader on a timer or at every tick fails again and again
 // while the database is away: true the first time `what` (the reader's line

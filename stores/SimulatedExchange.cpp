@@ -1149,9 +1149,9 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
     // Today's part of each line goes with them.
     written = written && WriteTodaysParts(db, lines.positions, lines.costs);
     if (!written) {
-        // The writes run on the shared query: its error says whether a lock was waited for.
-        QSqlQuery* query = db.GetQuery();
-        const bool locked = query && query->lastError().nativeErrorCode() == QLatin1String("1205");
+        // Whichever write stopped the group (a line, a day's record locked by
+        // the cut session's row) says whether a lock was waited for.
+        const bool locked = LastFailedStatementCode() == QLatin1String("1205");
         RollBackGroup(db);
         EndDayRecordsGroup(false);
         EndRunningDayStamps(false);
@@ -1169,11 +1169,13 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
         }
         return TakenUpDayStore::Failed;
     }
-    // An unknown outcome needs no more than its log line: the lines hold the
-    // totals, so the next save sets them right either way.
+    // An unknown outcome (the link lost at the commit) may have stored
+    // nothing: the lines hold the totals, and the day's records and stamps
+    // wait for the next save, which writes them again (a record replaces its
+    // row, a stamp only moves forward), so either way each is stored once.
     const CommitResult result = CommitOrRollBack(db, what + QStringLiteral("; the next save writes them again"));
-    const std::vector<CounterFill> stored = EndDayRecordsGroup(result.outcome != WriteOutcome::Failed);
-    EndRunningDayStamps(result.outcome != WriteOutcome::Failed);
+    const std::vector<CounterFill> stored = EndDayRecordsGroup(result.outcome == WriteOutcome::Stored);
+    EndRunningDayStamps(result.outcome == WriteOutcome::Stored);
     unbound();
     if (result.outcome == WriteOutcome::Stored) {
         // A commit whose answer was lost keeps its claims: claimed again, a

@@ -1395,6 +1395,73 @@ TEST_P(SimulatedDayDb, TheCounterHearsOfAFillOnlyOnceItIsStored)
     EXPECT_EQ(fills[1].closed, 2) << "the split is kept with the day's fill";
 }
 
+// A fill's save failing at each of its statements, with an error or (MariaDB)
+// the server gone for the statement and the layer's reopen: the fill is
+// stored whole or not at all, its order's filled state with it, and the
+// counter hears of it only once stored; the next save stores what waits, once.
+// Each round buys one more IF lot at 100 (30,000 taken) on the lines the
+// rounds before left.
+TEST_P(SimulatedDayDb, AFillsSaveFailingAtAnyStatementStoresItWholeOrNotAtAll)
+{
+    using Kind = TestDb::FailingStatement::Kind;
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 100.0, 1));
+    int statements = 0;
+    {
+        TestDb::FailingStatement counter;
+        Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 100.0, 1));
+        statements = counter.Count();
+    }
+    ASSERT_GT(statements, 3);
+    const auto held = [] {
+        const auto rows = Rows("select Position from position_fut_opt");
+        return rows.size() == 1 ? rows[0][0].toInt() : -1;
+    };
+    const auto fills = [] { return static_cast<int>(Rows("select TradeNo from sim_day_trade").size()); };
+    std::vector<Kind> kinds{Kind::Error};
+    if (GetParam() == Backend::MariaDB)
+        kinds.push_back(Kind::ServerAway);
+    int lots = 2;
+    for (Kind kind : kinds)
+        for (int n = 1; n <= statements; ++n) {
+            SCOPED_TRACE(testing::Message() << (kind == Kind::ServerAway ? "server away" : "error") << " at "
+                                            << n);
+            Order buy = MakeOrder(kFutures, Side_Buy, OF_Open, 100.0, 1);
+            MockSubmitOrder(buy);
+            ASSERT_EQ(buy.Status, OS_Reported);
+            const size_t told = x->recorder.told.size();
+            {
+                TestDb::FailingStatement fault(n, kind, GetDatabase());
+                MockOrderSuccess(buy);
+            }
+            ++lots;
+            EXPECT_EQ(x->PositionOf(kFutures, PS_LongSpeculation).Total, lots) << "the store keeps the fill";
+            if (kind == Kind::ServerAway)
+                ASSERT_TRUE(GetDatabase()->Reopen());
+            const auto status =
+                Rows(QStringLiteral("select Status from sim_day_order where OrderId=%1").arg(buy.OrderId));
+            const bool stored = held() == lots;
+            if (stored) {
+                EXPECT_EQ(fills(), lots);
+                ASSERT_EQ(status.size(), 1u);
+                EXPECT_EQ(status[0][0].toInt(), OS_Filled);
+                EXPECT_EQ(x->recorder.told.size(), told + 1);
+            } else {
+                EXPECT_EQ(held(), lots - 1) << "a line stored in part";
+                EXPECT_EQ(fills(), lots - 1) << "a fill stored without its line";
+                EXPECT_TRUE(status.empty() || status[0][0].toInt() == OS_Reported) << "filled without its fill";
+                EXPECT_EQ(x->recorder.told.size(), told) << "told of a fill not stored";
+            }
+            SaveLocalFundsAndPositions();
+            EXPECT_EQ(held(), lots);
+            EXPECT_EQ(fills(), lots);
+            EXPECT_EQ(x->recorder.told.size(), told + 1) << "told once";
+        }
+    const auto line = Rows("select Position, Margin, Cost from position_fut_opt");
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_DOUBLE_EQ(line[0][1].toDouble(), lots * 30000.0);
+    EXPECT_DOUBLE_EQ(line[0][2].toDouble(), lots * 30000.0);
+}
+
 // A day table the start cannot make (its name taken by a view) is said to
 // the user at the start, not only logged. The run's saves then write the
 // running lines without the day's records, never a table statement inside
