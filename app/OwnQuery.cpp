@@ -17,8 +17,16 @@ std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error)
     if (!manager)
         return nullptr;
     const QSqlDatabase db = manager->Connection();
-    if (!db.isValid() || !db.isOpen())
+    if (!db.isValid())
         return nullptr;
+    // A server's connection a lost link left closed is the layer's to open
+    // again once the server answers (Run asks it); any other closed one
+    // fails as the database away, counted in its outage like every read.
+    if (!db.isOpen() && !manager->IsServerDatabase()) {
+        if (error)
+            *error = QSqlError(QStringLiteral("database connection closed"), QString(), QSqlError::ConnectionError);
+        return nullptr;
+    }
     auto query = std::make_unique<QSqlQuery>(db);
     query->setForwardOnly(true);
     if (!manager->Run(*query, sql, error)) {

@@ -2,6 +2,7 @@
 
 #include "app/DatabaseManager.h"
 #include "app/Facade.h"
+#include "app/OtcTradeSql.h"
 #include "support/AwayDatabase.h"
 #include "support/CountedSleeps.h"
 #include "support/CutProxy.h"
@@ -17,6 +18,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -559,6 +561,38 @@ TEST_P(DatabaseAway, TheExitsOpenAsksAtOnceAndWaitsForOneAnswer)
     EXPECT_TRUE(manager.EnsureOpenWaiting());
     EXPECT_EQ(manager.ServerProbes(), probes + 2);
     EXPECT_TRUE(manager.Exec("select count(*) from tip", error)) << error.text().toStdString();
+}
+
+// The readers that run on a query of their own (the close-outs' sums, read by
+// the trade lists and the hedge managers every few seconds) go through the
+// layer like the rest: while away, each failure is counted in the outage, no
+// line of its own; with the server back, such a read alone finds it.
+TEST_P(DatabaseAway, ReadsOnAQueryOfTheirOwnAreCountedAndFindTheServerBack)
+{
+    InstallDatabase(&manager);
+    GoAway();
+    LogCapture log;
+    QSqlError error;
+    ASSERT_FALSE(manager.Exec("select count(*) from tip", error));
+    constexpr int kReads = 3;
+    std::map<QString, double> sums;
+    for (int i = 0; i < kReads; ++i)
+        EXPECT_FALSE(SumTerminatedNotionalByTrade(20240306, sums)) << i;
+    const QStringList whileAway = log.Messages();
+    EXPECT_EQ(whileAway.size(), 1) << whileAway.join('\n').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(away->ServerBack());
+    bool read = SumTerminatedNotionalByTrade(20240306, sums);
+    if (!read) {
+        // The server is asked on a thread of its own; the next read opens.
+        manager.WaitForServerProbe();
+        read = SumTerminatedNotionalByTrade(20240306, sums);
+    }
+    EXPECT_TRUE(read) << "no other statement ran: the read itself finds the server";
+    const QStringList lines = log.Messages();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("The database answers again"))) << lines[1].toStdString();
+    InstallDatabase(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseAway, ::testing::Values(Backend::SQLite, Backend::MariaDB),
