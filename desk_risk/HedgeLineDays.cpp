@@ -41,10 +41,21 @@ Pending& Waiting()
 
 std::atomic<bool> firstLoadDone{false};
 
+// A connection a lost link left closed is opened again once the server answers.
 DatabaseManager* OpenDatabase()
 {
     DatabaseManager* db = GetDatabase();
-    return db && db->Connection().isOpen() ? db : nullptr;
+    return db && db->EnsureOpen() ? db : nullptr;
+}
+
+// Lines not written wait for the next flush, behind a later state of the
+// same line kept meanwhile.
+void WaitAgain(const std::map<HedgeLineKey, KeptHedgeLine>& lines)
+{
+    Pending& pending = Waiting();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    for (const auto& line : lines)
+        pending.lines.insert(line);
 }
 
 // A desk database made before the table existed gets it at first use.
@@ -80,12 +91,19 @@ void Flush()
     if (lines.empty())
         return;
     DatabaseManager* db = OpenDatabase();
-    if (!db)
+    if (!db) {
+        // Without a database at all nothing is kept.
+        if (GetDatabase())
+            WaitAgain(lines);
         return;
+    }
     EnsureTable(*db);
     const int32_t today = GetToday();
+    std::map<HedgeLineKey, KeptHedgeLine> failed;
     for (const auto& line : lines)
-        WriteRow(*db, today, line.first, line.second);
+        if (!WriteRow(*db, today, line.first, line.second))
+            failed.insert(line);
+    WaitAgain(failed);
 }
 
 // The connection belongs to the application's thread: another thread's

@@ -517,6 +517,47 @@ TEST_P(HedgeRestart, ASameDayRestartKeepsEachLinesSettingsAndDayWithHedgingOff)
 }
 
 
+// A line's settings kept while a write fails (the database away, a statement
+// refused) wait and go with the next write: a restart finds them. Before, the
+// waiting lines were taken for written, and a line set once in an outage came
+// back on the defaults. Each row fails the first write one way.
+TEST_P(HedgeRestart, ALinesSettingsKeptWhileTheWriteFailsAreWrittenNextTime)
+{
+    HEDGE_BOOKS_DB(db);
+    using Kind = TestDb::FailingStatement::Kind;
+    std::vector<Kind> kinds{Kind::Error};
+    if (GetParam() == TestDb::Backend::MariaDB)
+        kinds.push_back(Kind::ServerAway);
+    for (Kind kind : kinds) {
+        SCOPED_TRACE(kind == Kind::ServerAway ? "server away" : "error");
+        HedgeLineDays::ResetForTests();
+        HedgeLineDays::LoadToday();
+        KeptHedgeLine set;
+        set.Settings.UpperBound = 0.05;
+        set.Settings.LowerBound = -0.05;
+        set.Settings.MinInterval = 3000;
+        set.HedgeInstrument = kStock;
+        {
+            TestDb::FailingStatement fault(1, kind, GetDatabase());
+            HedgeLineDays::Keep({{{10001, kStock}, set}});
+            EXPECT_TRUE(fault.Failed());
+        }
+        if (kind == Kind::ServerAway)
+            ASSERT_TRUE(GetDatabase()->Reopen());
+        // Another line's state is kept: the next write.
+        HedgeLineDays::Keep({{{10002, kStock}, KeptHedgeLine()}});
+
+        HedgeLineDays::ResetForTests();  // a new run of the program
+        const auto loaded = HedgeLineDays::LoadToday();
+        const auto line = loaded.find({10001, kStock});
+        ASSERT_NE(line, loaded.end()) << "the line set in the outage";
+        EXPECT_DOUBLE_EQ(line->second.Settings.UpperBound, 0.05);
+        EXPECT_DOUBLE_EQ(line->second.Settings.LowerBound, -0.05);
+        EXPECT_EQ(line->second.Settings.MinInterval, 3000);
+        EXPECT_EQ(loaded.count({10002, kStock}), 1u);
+    }
+}
+
 // As seen: on Thursday 20240307 the 10001 line was set to a band of ±5 %,
 // ratios 100, 3,000 ms, and hedged through IF2106 (the default link is the
 // fund 510050), 自动对冲 on, one hedge counted. Desks started on Friday,
