@@ -119,6 +119,10 @@ struct GroupRecords
     bool partial = false;
     std::set<ORDER_ID> writtenOrders;
     std::set<uint64_t> writtenTrades;
+    // Fills of a group whose commit met a lost link: the lines in place hold
+    // them, and the stored lines may (the commit may have gone through), so
+    // no turn applies them again; the next group writes them once more.
+    std::set<uint64_t> outcomeUnknown;
 };
 thread_local GroupRecords groupRecords;
 
@@ -446,6 +450,8 @@ namespace DayParts {
 std::vector<DayTrade> UnstoredFills()
 {
     std::map<uint64_t, DayTrade> fills = groupRecords.trades;
+    for (uint64_t key : groupRecords.outcomeUnknown)
+        fills.erase(key);
     {
         Pending& pending = Waiting();
         std::lock_guard<std::mutex> lock(pending.mutex);
@@ -620,12 +626,16 @@ bool WriteWaitingDayRecords(DatabaseManager& db, const std::set<int32_t>* only)
     return WriteTaken(db, ownOrders, ownTrades, true);
 }
 
-std::vector<CounterFill> EndDayRecordsGroup(bool stored)
+std::vector<CounterFill> EndDayRecordsGroup(WriteOutcome outcome)
 {
     std::vector<CounterFill> told;
     const bool partial = groupRecords.partial;
     groupRecords.partial = false;
-    if (!stored) {
+    if (outcome != WriteOutcome::Stored) {
+        if (outcome == WriteOutcome::Unknown)
+            for (const auto& item : groupRecords.trades)
+                if (!partial || groupRecords.writtenTrades.count(item.first))
+                    groupRecords.outcomeUnknown.insert(item.first);
         groupRecords.writtenOrders.clear();
         groupRecords.writtenTrades.clear();
         return told;
@@ -643,8 +653,10 @@ std::vector<CounterFill> EndDayRecordsGroup(bool stored)
     }
     for (ORDER_ID id : groupRecords.writtenOrders)
         groupRecords.orders.erase(id);
-    for (uint64_t key : groupRecords.writtenTrades)
+    for (uint64_t key : groupRecords.writtenTrades) {
         groupRecords.trades.erase(key);
+        groupRecords.outcomeUnknown.erase(key);
+    }
     groupRecords.writtenOrders.clear();
     groupRecords.writtenTrades.clear();
     return told;

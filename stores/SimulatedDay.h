@@ -10,6 +10,7 @@
 #include <vector>
 
 class DatabaseManager;
+enum class WriteOutcome;
 struct LineCostDelta;
 struct Order;
 struct Trade;
@@ -180,7 +181,11 @@ bool WriteWaitingDayRecords(DatabaseManager& db, const std::set<int32_t>* only =
 // begins: a group that fails before it writes them (its begin, its claims)
 // keeps them for the next group, and they are never written alone.
 void HoldWaitingDayRecordsForGroup();
-std::vector<CounterFill> EndDayRecordsGroup(bool stored);
+// The group's end by its commit's outcome. Unknown (the link lost at the
+// commit): its records wait and are written again, while its fills count
+// as stored for every turn (the lines in place hold them; the stored ones
+// may), so that none is applied twice.
+std::vector<CounterFill> EndDayRecordsGroup(WriteOutcome outcome);
 
 // Appends the fills marked for the counter that it has not answered yet, of
 // any day and user, by day in the order they were numbered: a fill stays

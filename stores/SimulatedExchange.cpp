@@ -1111,7 +1111,7 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
     HoldWaitingDayRecordsForGroup();
     if (!db.Transaction()) {
         BeginFailed(db, what);
-        EndDayRecordsGroup(false);
+        EndDayRecordsGroup(WriteOutcome::Failed);
         EndRunningDayStamps(false);
         return TakenUpDayStore::Failed;
     }
@@ -1123,6 +1123,21 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
         if (bounded && db.Connection().isOpen())
             db.Exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
     };
+    // A write that waited out the lock of a cut session's row (a line, a
+    // record, a stamp) tells the user once a run: the timed save meets the
+    // same lock every minute.
+    const auto sayIfLocked = [&accounts] {
+        if (LastFailedStatementCode() != QLatin1String("1205"))
+            return;
+        static std::atomic<uint64_t> toldStore{0};
+        const bool told = toldStore.exchange(accounts.Serial()) == accounts.Serial();
+        if (told) {
+            LOG_WARN("the running lines are locked by an earlier session; not saved this time");
+        } else {
+            LOG_CRITICAL("the running lines are locked by an earlier session; not saved this time");
+            TellUser(PositionLockedText());
+        }
+    };
     const std::map<int32_t, PendingClaim> claims = PendingClaims();
     DayClaim claimed = claims.empty() ? DayClaim::Claimed : ClaimPendingDays(db, claims);
     // The day stamps before the lines: a stamp that finds its account settled
@@ -1130,8 +1145,10 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
     if (claimed == DayClaim::Claimed)
         claimed = WriteRunningDayStamps(db);
     if (claimed != DayClaim::Claimed) {
+        if (claimed == DayClaim::Failed)
+            sayIfLocked();
         RollBackGroup(db);
-        EndDayRecordsGroup(false);
+        EndDayRecordsGroup(WriteOutcome::Failed);
         EndRunningDayStamps(false);
         unbound();
         return claimed == DayClaim::TakenElsewhere ? TakenUpDayStore::TakenElsewhere : TakenUpDayStore::Failed;
@@ -1149,32 +1166,20 @@ TakenUpDayStore SaveGroup(DatabaseManager& db, AccountManager& accounts, const L
     // Today's part of each line goes with them.
     written = written && WriteTodaysParts(db, lines.positions, lines.costs);
     if (!written) {
-        // Whichever write stopped the group (a line, a day's record locked by
-        // the cut session's row) says whether a lock was waited for.
-        const bool locked = LastFailedStatementCode() == QLatin1String("1205");
+        sayIfLocked();
         RollBackGroup(db);
-        EndDayRecordsGroup(false);
+        EndDayRecordsGroup(WriteOutcome::Failed);
         EndRunningDayStamps(false);
         unbound();
-        if (locked) {
-            // Said once a run: the timed save meets the same lock every minute.
-            static std::atomic<uint64_t> toldStore{0};
-            const bool told = toldStore.exchange(accounts.Serial()) == accounts.Serial();
-            if (told) {
-                LOG_WARN("the running lines are locked by an earlier session; not saved this time");
-            } else {
-                LOG_CRITICAL("the running lines are locked by an earlier session; not saved this time");
-                TellUser(PositionLockedText());
-            }
-        }
         return TakenUpDayStore::Failed;
     }
     // An unknown outcome (the link lost at the commit) may have stored
     // nothing: the lines hold the totals, and the day's records and stamps
     // wait for the next save, which writes them again (a record replaces its
     // row, a stamp only moves forward), so either way each is stored once.
+    // No turn applies those fills again to lines it reads.
     const CommitResult result = CommitOrRollBack(db, what + QStringLiteral("; the next save writes them again"));
-    const std::vector<CounterFill> stored = EndDayRecordsGroup(result.outcome == WriteOutcome::Stored);
+    const std::vector<CounterFill> stored = EndDayRecordsGroup(result.outcome);
     EndRunningDayStamps(result.outcome == WriteOutcome::Stored);
     unbound();
     if (result.outcome == WriteOutcome::Stored) {

@@ -1462,6 +1462,37 @@ TEST_P(SimulatedDayDb, AFillsSaveFailingAtAnyStatementStoresItWholeOrNotAtAll)
     EXPECT_DOUBLE_EQ(line[0][2].toDouble(), lots * 30000.0);
 }
 
+// A fill whose commit went through while its answer was lost: its records
+// are written again by the next save, but no restore of the day (a login
+// again in the same run) applies it on top of stored lines that hold it.
+// IF bought at 100: one lot stored, a second whose commit's answer is lost.
+TEST_P(SimulatedDayDb, AFillWhoseCommitAnswerIsLostIsCountedOnce)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    DatabaseManager& manager = db->manager();
+    ASSERT_NO_FATAL_FAILURE(ConnectThrough(manager, proxy));
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 100.0, 1));
+    proxy.Arm("commit", TestDb::CutProxy::Cut::DropReply);
+    Fill(MakeOrder(kFutures, Side_Buy, OF_Open, 100.0, 1));
+    ASSERT_TRUE(proxy.CutDone());
+    ASSERT_TRUE(manager.Reopen());
+    const auto stored = Rows("select Position from position_fut_opt");
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0][0].toInt(), 2) << "the commit went through";
+
+    x->start.Restart();
+    Restarted day;
+    EXPECT_EQ(day.PositionOf(kFutures, PS_LongSpeculation).Total, 2) << "the fill counted twice";
+    SaveLocalFundsAndPositions();
+    const auto lines = Rows("select Position, Margin from position_fut_opt");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][0].toInt(), 2);
+    EXPECT_DOUBLE_EQ(lines[0][1].toDouble(), 60000.0);
+    EXPECT_EQ(Rows("select TradeNo from sim_day_trade").size(), 2u);
+}
+
 // A day table the start cannot make (its name taken by a view) is said to
 // the user at the start, not only logged. The run's saves then write the
 // running lines without the day's records, never a table statement inside
