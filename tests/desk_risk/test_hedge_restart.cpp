@@ -542,8 +542,9 @@ TEST_P(HedgeRestart, ALinesSettingsKeptWhileTheWriteFailsAreWrittenNextTime)
             HedgeLineDays::Keep({{{10001, kStock}, set}});
             EXPECT_TRUE(fault.Failed());
         }
-        if (kind == Kind::ServerAway)
+        if (kind == Kind::ServerAway) {
             ASSERT_TRUE(GetDatabase()->Reopen());
+        }
         // Another line's state is kept: the next write.
         HedgeLineDays::Keep({{{10002, kStock}, KeptHedgeLine()}});
 

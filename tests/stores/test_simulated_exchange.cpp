@@ -1435,8 +1435,9 @@ TEST_P(SimulatedDayDb, AFillsSaveFailingAtAnyStatementStoresItWholeOrNotAtAll)
             }
             ++lots;
             EXPECT_EQ(x->PositionOf(kFutures, PS_LongSpeculation).Total, lots) << "the store keeps the fill";
-            if (kind == Kind::ServerAway)
+            if (kind == Kind::ServerAway) {
                 ASSERT_TRUE(GetDatabase()->Reopen());
+            }
             const auto status =
                 Rows(QStringLiteral("select Status from sim_day_order where OrderId=%1").arg(buy.OrderId));
             const bool stored = held() == lots;
