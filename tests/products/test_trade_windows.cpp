@@ -557,7 +557,7 @@ TEST_P(TradeWindows, TheCloseOutFormStartsEmptyForAnotherTrade)
     EXPECT_TRUE(close->lineEdit_volatility->text().isEmpty());
     EXPECT_TRUE(close->lineEdit_amount->text().isEmpty());
     EXPECT_TRUE(close->radioButton_quantity->isChecked());
-    EXPECT_EQ(close->dateEdit_termination->date(), QDate::currentDate());
+    EXPECT_EQ(close->dateEdit_termination->date(), GetTodayDate());
     close->SetTrade(QStringLiteral("T1"));
     close->hide();
 }
