@@ -21,7 +21,8 @@ std::unique_ptr<QSqlQuery> RunOwnQuery(const QString& sql, QSqlError* error)
         return nullptr;
     // A server's connection a lost link left closed is the layer's to open
     // again once the server answers (Run asks it); any other closed one
-    // fails as the database away, counted in its outage like every read.
+    // fails as the database away, so that a caller's log line is counted in
+    // the outage rather than written empty.
     if (!db.isOpen() && !manager->IsServerDatabase()) {
         if (error)
             *error = QSqlError(QStringLiteral("database connection closed"), QString(), QSqlError::ConnectionError);
