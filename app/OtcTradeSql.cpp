@@ -73,12 +73,16 @@ QString OptionStructureTierSql(bool replace, const QString& tradeId, const QStri
     return TierStatement(replace ? "replace into" : "insert into", tradeId, paramName, value);
 }
 
+QString UpdateOptionStructureParamSql(const QString& tradeId, const QString& paramName, const QString& value)
+{
+    return QLatin1String("update option_structure_tier set paramvalue =") + SqlLiteral(value) +
+           QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1String(" and paramname = ") +
+           SqlLiteral(paramName);
+}
+
 int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value)
 {
-    const QString sql = QLatin1String("update option_structure_tier set paramvalue =") + SqlLiteral(value) +
-                        QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) +
-                        QLatin1String(" and paramname = ") + SqlLiteral(paramName);
-    return Exec(sql) ? 0 : -1;
+    return Exec(UpdateOptionStructureParamSql(tradeId, paramName, value)) ? 0 : -1;
 }
 
 int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId)
@@ -90,15 +94,19 @@ int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tra
     return static_cast<int>(table.size());
 }
 
+QString UpdateStructureInitialPriceExactSql(const QString& tradeId, double initialPrice, double initialValue,
+                                            double valuePerShare)
+{
+    return QLatin1String("update option_structure set UndrlygAssetInitialPrice = ") +
+           SqlQuotedShortest(initialPrice) + QLatin1String(", InitialValue = ") + SqlQuotedShortest(initialValue) +
+           QLatin1String(",  OptionValuePerShare =") + SqlQuotedShortest(valuePerShare) +
+           QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
+}
+
 bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPrice, double initialValue,
                                       double valuePerShare)
 {
-    const QString sql = QLatin1String("update option_structure set UndrlygAssetInitialPrice = ") +
-                        SqlQuotedShortest(initialPrice) + QLatin1String(", InitialValue = ") +
-                        SqlQuotedShortest(initialValue) + QLatin1String(",  OptionValuePerShare =") +
-                        SqlQuotedShortest(valuePerShare) + QLatin1String(" where TradeID = ") +
-                        SqlLiteral(tradeId) + QLatin1Char(';');
-    return Exec(sql);
+    return Exec(UpdateStructureInitialPriceExactSql(tradeId, initialPrice, initialValue, valuePerShare));
 }
 
 bool UpdateOptionStructureVolatility(const QString& tradeId, double volatility)
@@ -129,16 +137,20 @@ bool UpdateBookedLegTexts(const QString& tradeId, const QString& structureType, 
                 QString::number(settlementDate) + QLatin1Char('\'') + where);
 }
 
-bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity)
+QString UpdateTradeUnderlyingQtySql(const QString& tradeId, double quantity)
 {
     // The shortest exact text (1000 for 1000.0, 285.71428571428572 exact):
     // the readers split the text at "," and parse each part as a number.
     QString text = QStringLiteral("null");
     if (std::isfinite(quantity))
         text = QLatin1Char('\'') + StoredNumberText(quantity) + QLatin1Char('\'');
-    const QString sql = QLatin1String("update transaction_info set UndrlygAssetQty = ") + text +
-                        QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
-    return Exec(sql);
+    return QLatin1String("update transaction_info set UndrlygAssetQty = ") + text +
+           QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
+}
+
+bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity)
+{
+    return Exec(UpdateTradeUnderlyingQtySql(tradeId, quantity));
 }
 
 int ListClientTradeIds(QStringList& ids)

@@ -28,6 +28,7 @@ bool ReplaceStructureTierRow(const QString& tradeId, const QString& paramName, c
 QString OptionStructureTierSql(bool replace, const QString& tradeId, const QString& paramName, const QString& value);
 // 0, or -1 when the statement fails.
 int UpdateOptionStructureParam(const QString& tradeId, const QString& paramName, const QString& value);
+QString UpdateOptionStructureParamSql(const QString& tradeId, const QString& paramName, const QString& value);
 // Appends the parameter rows of the trade; the number of rows the table then
 // holds, or -1 (table as it was) when the read failed: no trade without rows.
 int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tradeId);
@@ -37,6 +38,8 @@ int QueryOptionStructureTier(OptionStructureTierTable& table, const QString& tra
 // re-priced trade keeps its figures exactly.
 bool UpdateStructureInitialPriceExact(const QString& tradeId, double initialPrice, double initialValue,
                                       double valuePerShare);
+QString UpdateStructureInitialPriceExactSql(const QString& tradeId, double initialPrice, double initialValue,
+                                            double valuePerShare);
 // The strike (ExercisePrice) and the notional are written by the one terms
 // writer (pricing/params/TradeTerms.h), never beside it.
 bool UpdateOptionStructureVolatility(const QString& tradeId, double volatility);
@@ -50,6 +53,7 @@ bool UpdateBookedLegTexts(const QString& tradeId, const QString& structureType, 
                           const QString& direction, int32_t settlementDate);
 // In its shortest exact form, the form in which the per-leg readers parse it.
 bool UpdateTradeUnderlyingQty(const QString& tradeId, double quantity);
+QString UpdateTradeUnderlyingQtySql(const QString& tradeId, double quantity);
 // Trade numbers of client trades (OperationType other than "SELF") and of the
 // desk's own; the number of ids the list then holds.
 int ListClientTradeIds(QStringList& ids);

@@ -360,13 +360,51 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
 
     // A new trade is written whole or not at all.
     const QString handed = form.tradeId;
+    // The desk's valuation reads a trade from its leg's parameter rows: the
+    // leg shown goes with it, its terms counted by the one rule.
+    const bool withLeg = form.leg && form.leg->HasValue(QStringLiteral("结构"));
+    TermsFigures terms;
+    if (withLeg) {
+        terms = CountTradeTerms(EntryTerms(form), TermsOfLeg(*form.leg));
+        if (!terms.refusal.isEmpty()) {
+            Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("未保存：") + terms.refusal);
+            return false;
+        }
+    }
+    // The side of the desk that values it: a "复制" book's trade is the desk's own.
+    BookTable books;
+    if (!books.Query(QStringLiteral("select * from book ") +
+                     BuildWhereClause({form.bookAccount.trimmed()}, {QStringLiteral("BookAccount")}) + QLatin1Char(';'))) {
+        Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("读取失败，未保存"));
+        return false;
+    }
+    const QString operationType =
+        BookedOperationType(!books.empty() && books.front().BookType == QStringLiteral("复制"));
+    // Under the leg's own number (a stored draft) its parameter rows are the
+    // leg's and are replaced; under any other they are inserted, so that
+    // another leg's rows are refused rather than written over.
+    const bool ownRows = withLeg && !nextNumber && form.tradeId == form.leg->PricingNo();
     // A number another desk stored shows in any of the trade's tables.
-    const QStringList tables = {QStringLiteral("transaction_info"), QStringLiteral("transaction_asso_info"),
-                                QStringLiteral("option_structure")};
+    QStringList tables = {QStringLiteral("transaction_info"), QStringLiteral("transaction_asso_info"),
+                          QStringLiteral("option_structure")};
+    if (withLeg && !ownRows)
+        tables << QStringLiteral("option_structure_tier");
     HandedNumberWrite write{QStringLiteral("of a new trade"), tables, QStringLiteral("TradeID"),
-                            [&form] { return form.tradeId; }, [&form] {
-                                return QStringList{EntryDealRow(form).InsertSql(), EntrySideRow(form).InsertSql(),
-                                                   EntryLegRow(form).InsertSql()};
+                            [&form] { return form.tradeId; }, [&] {
+                                TransactionInfoRow deal = EntryDealRow(form);
+                                deal.OperationType = operationType;
+                                QStringList sqls;
+                                if (withLeg) {
+                                    OptionStructure leg = *form.leg;
+                                    leg.SetTradeNo(form.tradeId);
+                                    sqls << leg.TierRowsSql(ownRows, true);
+                                }
+                                sqls << deal.InsertSql() << EntrySideRow(form).InsertSql()
+                                     << EntryLegRow(form).InsertSql();
+                                // The form's figures reach the rows as an update of a stored trade's do.
+                                if (withLeg)
+                                    sqls << EntryParamUpdateSqls(form) << TradeTermsSql(form.tradeId, terms);
+                                return sqls;
                             }};
     if (nextNumber)
         write.takeNext = [&] {

@@ -45,6 +45,9 @@ struct EntryForm
     QString shownQuantity;
     QString shownStrike;
     QString shownPremium;
+    // The leg the window shows (none when its parameter table is empty): a
+    // new trade stores its parameter rows, which the desk's valuation reads.
+    const OptionStructure* leg = nullptr;
 };
 
 TransactionInfoRow EntryDealRow(const EntryForm& form);
@@ -88,9 +91,10 @@ QString StoredPremiumText(const QString& tradeId, bool* read = nullptr);
 // read is refused too (读取失败).
 QString StoredTradeRefusal(const QString& tradeId);
 
-// Saves the trade. A number without a stored leg gets its three rows in one
-// transaction ("添加成功" after the commit; a failure rolls back and tells
-// why); a stored one gets its deal and side data added where missing and its
+// Saves the trade. A number without a stored leg gets its three rows, and
+// the shown leg's parameter rows with the form's terms, in one transaction
+// ("添加成功" after the commit; a failure rolls back and tells why); its
+// OperationType follows its book's type as the booking's ("复制": "SELF"); a stored one gets its deal and side data added where missing and its
 // leg overwritten; a premium that is no number ("-") keeps the stored one. A
 // code that names no security, a book of another user (BookingRefusal, its
 // box naming the book) or a stored trade of another user's book

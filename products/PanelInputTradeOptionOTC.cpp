@@ -581,6 +581,8 @@ void PanelInputTradeOptionOTC::on_pushButton_confirm_clicked()
     form.exchangeRate = lineEdit_exchangeRate->text();
     form.trader = comboBox_trader->currentText();
     form.sales = comboBox_sales->currentText();
+    if (tableWidget_param->rowCount() > 0)
+        form.leg = &heldLeg;
     // The figures shown as read are the read trade's only: under a new
     // number they are typed ones.
     if (form.tradeId == shownFor) {

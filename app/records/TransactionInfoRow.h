@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// OperationType of a booked trade: the desk's own ("SELF", booked in a
+// "复制" book) or a client's ("-").
+inline QString BookedOperationType(bool desksOwn)
+{
+    return desksOwn ? QStringLiteral("SELF") : QStringLiteral("-");
+}
+
 // One row of transaction_info (the deal of an OTC trade), one field per
 // column in column order. Columns without a name in the desk's schema carry
 // the name of this project's schema.

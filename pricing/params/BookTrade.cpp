@@ -70,7 +70,7 @@ int OptionStructure::WriteBooking(int external, unsigned book, const QString& cl
     deal.BookID = QString::number(book);
     deal.CounterpartyID = GetClientTextByName(clientName);
     deal.ClientAccount = GetClientAccountByName(clientName);
-    deal.OperationType = external != 0 ? QStringLiteral("-") : QStringLiteral("SELF");
+    deal.OperationType = BookedOperationType(external == 0);
     deal.Direction = GetParam(QStringLiteral("交易"));
     // A leg without a usable initial price books no quantity rather than none.
     if (!deal.UndrlygAssetQty.isValid())

@@ -151,45 +151,64 @@ TermsFigures CountTradeTerms(const TradeTerms& terms, const StoredTerms& read)
     return out;
 }
 
-namespace {
-
-bool Exec(const QString& sql)
+QStringList TradeTermsSql(const QString& tradeId, const TermsFigures& figures)
 {
-    DatabaseManager* db = GetDatabase();
-    return db && db->Exec(sql);
-}
-
-bool SetParam(const QString& tradeId, const char* name, const QString& value)
-{
-    return value.isEmpty() || UpdateOptionStructureParam(tradeId, QString::fromUtf8(name), value) == 0;
-}
-
-} // namespace
-
-bool WriteTradeTerms(const QString& tradeId, const TermsFigures& figures)
-{
-    if (!figures.refusal.isEmpty())
-        return false;
     const QString where = QLatin1String(" where TradeID = ") + SqlLiteral(tradeId) + QLatin1Char(';');
     // A figure that is no number (none given, none stored) leaves its column.
     const bool quantity = std::isfinite(figures.quantity);
     const bool notional = std::isfinite(figures.notional);
     const bool price = std::isfinite(figures.initialPrice);
-    return (!quantity || UpdateTradeUnderlyingQty(tradeId, figures.quantity)) &&
-           (!notional || Exec(QLatin1String("update transaction_info set NotinalPrincipleAmt = ") +
-                              SqlQuotedAmount(figures.notional) + where)) &&
-           (price ? UpdateStructureInitialPriceExact(tradeId, figures.initialPrice, figures.premium, figures.perUnit)
-                  : Exec(QLatin1String("update option_structure set InitialValue = ") +
+    QStringList sqls;
+    if (quantity)
+        sqls << UpdateTradeUnderlyingQtySql(tradeId, figures.quantity);
+    if (notional)
+        sqls << QLatin1String("update transaction_info set NotinalPrincipleAmt = ") +
+                    SqlQuotedAmount(figures.notional) + where;
+    sqls << (price ? UpdateStructureInitialPriceExactSql(tradeId, figures.initialPrice, figures.premium,
+                                                         figures.perUnit)
+                   : QLatin1String("update option_structure set InitialValue = ") +
                          SqlQuotedShortest(figures.premium) + QLatin1String(", OptionValuePerShare = ") +
-                         SqlQuotedShortest(figures.perUnit) + where)) &&
-           // A leg without a 行权价 row keeps the strike it was booked with.
-           (!std::isfinite(figures.strikePrice) ||
-            Exec(QLatin1String("update option_structure set ExercisePrice = ") +
-                 SqlQuotedShortest(figures.strikePrice) + where)) &&
-           (!notional || SetParam(tradeId, "名义本金", StoredAmountText(figures.notional))) &&
-           (!price || SetParam(tradeId, "期初价格", StoredNumberText(figures.initialPrice))) &&
-           SetParam(tradeId, "权利金", figures.premiumParam) && SetParam(tradeId, "行权价", figures.strikeParam) &&
-           SetParam(tradeId, "价格模式", figures.priceMode);
+                         SqlQuotedShortest(figures.perUnit) + where);
+    // A leg without a 行权价 row keeps the strike it was booked with.
+    if (std::isfinite(figures.strikePrice))
+        sqls << QLatin1String("update option_structure set ExercisePrice = ") +
+                    SqlQuotedShortest(figures.strikePrice) + where;
+    const auto setParam = [&](const char* name, const QString& value) {
+        if (!value.isEmpty())
+            sqls << UpdateOptionStructureParamSql(tradeId, QString::fromUtf8(name), value);
+    };
+    if (notional)
+        setParam("名义本金", StoredAmountText(figures.notional));
+    if (price)
+        setParam("期初价格", StoredNumberText(figures.initialPrice));
+    setParam("权利金", figures.premiumParam);
+    setParam("行权价", figures.strikeParam);
+    setParam("价格模式", figures.priceMode);
+    return sqls;
+}
+
+bool WriteTradeTerms(const QString& tradeId, const TermsFigures& figures)
+{
+    DatabaseManager* db = GetDatabase();
+    if (!figures.refusal.isEmpty() || !db)
+        return false;
+    for (const QString& sql : TradeTermsSql(tradeId, figures))
+        if (!db->Exec(sql))
+            return false;
+    return true;
+}
+
+StoredTerms TermsOfLeg(const OptionStructure& leg)
+{
+    // As the stored rows read: a text that is no number is none.
+    const auto number = [&leg](const char* name) { return NumberOf(leg.GetParam(QString::fromUtf8(name))); };
+    StoredTerms terms;
+    terms.notional = number("名义本金");
+    terms.initialPrice = number("期初价格");
+    terms.strikeParam = number("行权价");
+    terms.premium = LegPremiumAmount(leg);
+    terms.percentLeg = IsPercentLeg(leg);
+    return terms;
 }
 
 bool StoreTradeTerms(const QString& tradeId, const TradeTerms& terms, QString* why, TermsFigures* written)

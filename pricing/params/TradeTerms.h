@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <limits>
@@ -69,6 +70,13 @@ struct TermsFigures
 };
 TermsFigures CountTradeTerms(const TradeTerms& terms, const StoredTerms& stored);
 
+// The terms of a trade not yet stored, as its leg gives them (its 权利金 as
+// an amount); no close-out.
+StoredTerms TermsOfLeg(const OptionStructure& leg);
+
+// The statements that store the figures, for a write of its own (a new
+// trade's rows in one transaction): what WriteTradeTerms runs.
+QStringList TradeTermsSql(const QString& tradeId, const TermsFigures& figures);
 // Writes the figures inside the caller's transaction: transaction_info's
 // quantity and notional, option_structure's initial price, premium, premium
 // per unit and strike, the 名义本金, 期初价格, 权利金 and 行权价 rows. False

@@ -1071,6 +1071,74 @@ TEST_P(EntryWindow, QueryThenSaveAfterANewInitialPriceKeepsTheRest)
     EXPECT_EQ(GetRemainingQuantity(QStringLiteral("T1")), QStringLiteral("0"));
 }
 
+// 查询 of T1 (1,000,000 at 10, strike 10), then a new number, 名义本金
+// 2,000,000, 权利金 100,000 and 成交数量 cleared: the new trade is stored
+// whole, its parameter rows included, and the desk's load values it as the
+// booking would (2,000,000 / 10 = 200,000 units, 100,000 / 200,000 = 0.5 a
+// unit), on the side its book's type gives (复制: the desk's own).
+TEST_P(EntryWindow, AQueriedTradeSavedUnderANewNumberIsValued)
+{
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    ASSERT_TRUE(db->Exec(QStringLiteral("update book set Status = '正常' where BookAccount = 9")));
+    struct Case
+    {
+        const char* name;
+        const char* number;
+        const char* book;
+        int mode;  // the load's side: 0 the desk's own, 1 the clients'
+        const char* operationType;
+    };
+    const Case cases[] = {
+        {"client_book", "N1", "8", 1, "-"},
+        {"copy_book", "N2", "9", 0, "SELF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QString::fromLatin1(c.number);
+        LoadStored(QStringLiteral("T1"));
+        window->lineEdit_tradeId->setText(number);
+        window->comboBox_book->setCurrentText(QString::fromLatin1(c.book));
+        window->lineEdit_notional->setText(QStringLiteral("2000000"));
+        window->lineEdit_premium->setText(QStringLiteral("100000"));
+        window->lineEdit_quantity->clear();
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(dialogs.Seen()[0].text, QStringLiteral("添加成功"));
+        EXPECT_EQ(dialogs.Seen()[1].text, number + QStringLiteral("期权结构已更新！"));
+
+        const QString where = QStringLiteral(" where TradeID='%1'").arg(number);
+        EXPECT_EQ(db->Rows(QStringLiteral("select OperationType, BookID, UndrlygAssetQty, NotinalPrincipleAmt = "
+                                          "2000000 from transaction_info") + where),
+                  QStringList{QStringLiteral("%1|%2|200000|1").arg(QString::fromLatin1(c.operationType),
+                                                                          QString::fromLatin1(c.book))});
+        EXPECT_EQ(db->Rows(QStringLiteral("select UndrlygAssetInitialPrice, ExercisePrice, InitialValue, "
+                                          "OptionValuePerShare from option_structure") + where),
+                  QStringList{QStringLiteral("10|10|100000|0.5")});
+        // T1's rows under the new number, with the form's notional.
+        EXPECT_EQ(db->Rows(QStringLiteral("select ParamName, ParamValue from option_structure_tier") + where +
+                           QStringLiteral(" and ParamName in ('定价编号', '名义本金', '期初价格', '行权价', '结构', "
+                                          "'标的物', '到期日') order by ParamName")),
+                  (QStringList{QStringLiteral("到期日|20240702"), QStringLiteral("名义本金|2000000"),
+                               QStringLiteral("定价编号|") + number, QStringLiteral("期初价格|10"),
+                               QStringLiteral("标的物|600000.SH"), QStringLiteral("结构|香草"),
+                               QStringLiteral("行权价|10")}));
+
+        std::vector<Trade_OTC> trades;
+        ASSERT_TRUE(LoadOTCTrades(c.mode, trades, 20240311));
+        const auto saved = std::find_if(trades.begin(), trades.end(),
+                                        [&](const Trade_OTC& t) { return t.tradeNo == number.toStdString(); });
+        ASSERT_NE(saved, trades.end()) << "the load does not hold " << c.number;
+        EXPECT_EQ(saved->book, QString::fromLatin1(c.book).toInt());
+        EXPECT_EQ(saved->direction, 1);
+        EXPECT_EQ(saved->notional, 2000000);
+        EXPECT_EQ(saved->initialPrice, 10);
+        EXPECT_EQ(saved->quantity, 200000);
+        EXPECT_EQ(saved->endDate, 20240702);
+    }
+}
+
 // A trade booked from 组合定价 stores no 销售 and a rate of 0, which the form
 // shows as 销售1 (its first) and 1: 保存 with those left alone keeps them as
 // stored (it wrote its defaults over them); typed ones are stored.
