@@ -371,10 +371,13 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
             return false;
         }
     }
-    // The side of the desk that values it: a "复制" book's trade is the desk's own.
+    // The side of the desk that values it: a "复制" book's trade is the
+    // desk's own; no book is none's.
+    const QString bookAccount = form.bookAccount.trimmed();
     BookTable books;
-    if (!books.Query(QStringLiteral("select * from book ") +
-                     BuildWhereClause({form.bookAccount.trimmed()}, {QStringLiteral("BookAccount")}) + QLatin1Char(';'))) {
+    if (!bookAccount.isEmpty() &&
+        !books.Query(QStringLiteral("select * from book ") +
+                     BuildWhereClause({bookAccount}, {QStringLiteral("BookAccount")}) + QLatin1Char(';'))) {
         Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("读取失败，未保存"));
         return false;
     }

@@ -1085,16 +1085,21 @@ TEST_P(EntryWindow, AQueriedTradeSavedUnderANewNumberIsValued)
         const char* name;
         const char* number;
         const char* book;
-        int mode;  // the load's side: 0 the desk's own, 1 the clients'
+        int mode;  // the load's side: 0 the desk's own, 1 the clients'; -1 none (no book)
         const char* operationType;
     };
     const Case cases[] = {
         {"client_book", "N1", "8", 1, "-"},
         {"copy_book", "N2", "9", 0, "SELF"},
+        // No book is no desk's own, whatever type the books read have.
+        {"no_book", "N3", "", -1, "-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString number = QString::fromLatin1(c.number);
+        if (c.mode < 0) {
+            ASSERT_TRUE(db->Exec(QStringLiteral("update book set BookType = '复制'")));
+        }
         LoadStored(QStringLiteral("T1"));
         window->lineEdit_tradeId->setText(number);
         window->comboBox_book->setCurrentText(QString::fromLatin1(c.book));
@@ -1125,6 +1130,8 @@ TEST_P(EntryWindow, AQueriedTradeSavedUnderANewNumberIsValued)
                                QStringLiteral("标的物|600000.SH"), QStringLiteral("结构|香草"),
                                QStringLiteral("行权价|10")}));
 
+        if (c.mode < 0)
+            continue;
         std::vector<Trade_OTC> trades;
         ASSERT_TRUE(LoadOTCTrades(c.mode, trades, 20240311));
         const auto saved = std::find_if(trades.begin(), trades.end(),
