@@ -134,6 +134,11 @@ void FollowDeskDay()
 void TakeUpNewDay(int32_t day)
 {
     StartMissingDataDay();
+    // The previous closes owed since a read failed (the database away at
+    // midnight) are read first: the day is taken up on them, not on an
+    // earlier day's held meanwhile.
+    if (PrevDayQuoteStore::Owed())
+        PrevDayQuoteStore::ReadOwed();
     for (HedgeManager_OTC* manager : Managers())
         if (manager->TakeUpDay(day))
             RevalueMonitoredLines(*manager);
@@ -150,8 +155,12 @@ void TakeUpClosesOf(int32_t day)
         // An earlier day's close decides what the trades are today; the day's
         // own close is taken, while the lines are monitored, as a start now
         // would take it (the finite-difference reads made from the close).
-        const bool again = day < own ? EarlierClosesChanged(manager->EarlierClosesTaken(), day, Sorted(LineUnderlyings(*manager)))
-                                     : manager->Monitoring() && manager->StoredClosesUntaken();
+        // A line left without a previous price (a settlement stored late)
+        // takes it as a start now would, whatever the underlyings' closes.
+        const bool again =
+            day < own ? EarlierClosesChanged(manager->EarlierClosesTaken(), day, Sorted(LineUnderlyings(*manager)))
+                            || manager->AwaitsPreviousPrices()
+                      : manager->Monitoring() && manager->StoredClosesUntaken();
         if (!again)
             continue;
         manager->TakeUpStoredCloses();

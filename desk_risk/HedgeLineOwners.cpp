@@ -5,9 +5,13 @@
 #include "stores/SecuInfoManager.h"
 #include "stores/AccountManager.h"
 #include "stores/HedgeInstrumentMap.h"
+#include "stores/InstrumentIds.h"
 #include "stores/OrderStore.h"
 
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
 
 INSTRUMENT SendingLineOf(const Order& order)
 {
@@ -133,4 +137,44 @@ void HoldLinkedInstruments(AccountInstrumentHedge& line, const std::function<int
         if (held != 0 || filled != 0)
             EnsureHolding(line, instrument, true);
     }
+}
+
+double StartOfDayValue(const TradeAccount& account, const std::map<INSTRUMENT, int64_t>& dayFills)
+{
+    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
+    // GetPreMV's rule for a price it can use.
+    auto previous = [&quotes](INSTRUMENT instrument) -> const PrevDayQuote* {
+        const PrevDayQuote* quote = quotes ? quotes->Find(instrument) : nullptr;
+        return quote && quote->Close >= 0 ? quote : nullptr;
+    };
+    std::map<INSTRUMENT, int64_t> held;
+    std::vector<Position1> positions;
+    account.CopyPositions(positions);
+    for (const Position1& p : positions)
+        held[p.Instrument] += IsLongSlot(p.Slot) ? p.Total : -static_cast<int64_t>(p.Total);
+    for (const auto& fill : dayFills)
+        held[fill.first] -= fill.second;
+    for (const auto& line : held)
+        if (line.second != 0 && !IsRepo(line.first) && !previous(line.first))
+            return std::numeric_limits<double>::quiet_NaN();
+
+    double value = account.GetPreMV(true, false);
+    for (const auto& fill : dayFills) {
+        const PrevDayQuote* quote = previous(fill.first);
+        if (!quote || IsRepo(fill.first))
+            continue;
+        const double price = IsDerivative(fill.first) ? quote->Settle : quote->Close;
+        value -= fill.second * price * GetContractMultiplier(fill.first);
+    }
+    return value;
+}
+
+bool AwaitsPreviousPrice(const AccountInstrumentHedge& line)
+{
+    if (line.Entry && line.Entry->Mode == EM_AccountValue)
+        return line.TradeAcc && std::isnan(line.PreMarketValue);
+    for (const HedgeHolding& holding : line.Holdings)
+        if (holding.InitialPosition != 0 && std::isnan(holding.PreClose))
+            return true;
+    return false;
 }

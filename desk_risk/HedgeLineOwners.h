@@ -4,6 +4,9 @@
 #include "desk_risk/HedgeLine.h"
 
 #include <functional>
+#include <map>
+
+class TradeAccount;
 
 // Which line of a book holds what. An order is a line's when the line sent
 // it, as the order record says (SendingLineOf); no other order is any line's.
@@ -50,6 +53,20 @@ AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUM
 // position in the instrument; in an account-value book, whose whole account
 // is its hedge position, else the strategy's line.
 AccountInstrumentHedge* LineOfBook(const AccountHedgeEntry& entry, INSTRUMENT instrument, int16_t strategy);
+
+// An account-value line's base (PreMarketValue): what the book held when the
+// day began, at the previous day's prices, as TradeAccount::GetPreMV values a
+// holding (a stock at its close, a contract at its settlement): the account's
+// positions now less the day's fills (signed, by instrument). NaN while an
+// instrument held when the day began has no previous price: its day P&L is
+// not known, never its whole value taken as the day's gain. An instrument
+// first bought today needs none.
+double StartOfDayValue(const TradeAccount& account, const std::map<INSTRUMENT, int64_t>& dayFills);
+
+// Whether a line's day P&L waits for a previous price: an account-value line
+// whose base is not known, or a holding held when the day began without its
+// previous close.
+bool AwaitsPreviousPrice(const AccountInstrumentHedge& line);
 
 // Points the line at the account store's current account of its book: a
 // second login retires the accounts the line was built on.

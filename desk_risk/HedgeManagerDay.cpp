@@ -3,6 +3,7 @@
 #include "app/Facade.h"
 #include "desk_risk/DeskRiskDay.h"
 #include "desk_risk/HedgeLineDays.h"
+#include "desk_risk/HedgeLineOwners.h"
 #include "foundation/Logger.h"
 #include "stores/DeskDay.h"
 
@@ -55,6 +56,15 @@ void HedgeManager_OTC::TakeUpStoredCloses()
 {
     LOG_INFO("HedgeManager_OTC %d takes its trades again on the stored closes of %d.", hedgeMode, ValuationDate());
     TakeUpAgain(ValuationDate());
+}
+
+bool HedgeManager_OTC::AwaitsPreviousPrices() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const auto& line : lines)
+        if (AwaitsPreviousPrice(*line))
+            return true;
+    return false;
 }
 
 bool HedgeManager_OTC::ReloadFromDatabase()

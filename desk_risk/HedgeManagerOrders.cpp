@@ -238,17 +238,11 @@ bool HedgeManager_OTC::BookTradeLocked(AccountHedgeEntry& entry, const Trade& tr
     return true;
 }
 
-void HedgeManager_OTC::RebuildDay()
+void HedgeManager_OTC::CopyDayRecordsLocked(std::vector<Order>* orders, std::vector<Trade>& fills) const
 {
-    const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();
-    std::lock_guard<std::mutex> guard(mutex);
-    // The day as the order store holds it, copied under the lock: a report or
-    // fill the callbacks held back while loading is in the copy, and one that
-    // comes after it is taken live (each fill once, by the booked set).
-    std::vector<Order> orders;
-    std::vector<Trade> fills;
     if (OrderStore* store = OrderStore::Instance()) {
-        store->QueryOrderCopies(orders, OrderFilter());
+        if (orders)
+            store->QueryOrderCopies(*orders, OrderFilter());
         std::vector<const Trade*> stored;
         store->GetTrades(stored);
         for (const Trade* fill : stored)
@@ -262,13 +256,25 @@ void HedgeManager_OTC::RebuildDay()
             const int32_t date = at.GetDate();
             return date > 0 && date < dayFloor;
         };
-        orders.erase(std::remove_if(orders.begin(), orders.end(),
-                                    [&](const Order& order) { return earlier(order.OrderTime); }),
-                     orders.end());
+        if (orders)
+            orders->erase(std::remove_if(orders->begin(), orders->end(),
+                                         [&](const Order& order) { return earlier(order.OrderTime); }),
+                          orders->end());
         fills.erase(std::remove_if(fills.begin(), fills.end(),
                                    [&](const Trade& fill) { return earlier(fill.TradeTime); }),
                     fills.end());
     }
+}
+
+void HedgeManager_OTC::RebuildDay()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    // The day as the order store holds it, copied under the lock: a report or
+    // fill the callbacks held back while loading is in the copy, and one that
+    // comes after it is taken live (each fill once, by the booked set).
+    std::vector<Order> orders;
+    std::vector<Trade> fills;
+    CopyDayRecordsLocked(&orders, fills);
     loading = false;
     for (const auto& line : lines)
         ResolveTradeAccount(*line);
@@ -291,15 +297,11 @@ void HedgeManager_OTC::RebuildDay()
             if (!line.TradeAcc)
                 continue;
             if (entry.Mode == EM_AccountValue) {
-                for (const auto& day : dayFills) {
-                    if (day.first.first != entry.Account || !quotes)
-                        continue;
-                    const PrevDayQuote* quote = quotes->Find(day.first.second);
-                    if (!quote)
-                        continue;
-                    const double previous = IsDerivative(day.first.second) ? quote->Settle : quote->Close;
-                    line.PreMarketValue -= day.second * previous * GetContractMultiplier(day.first.second);
-                }
+                std::map<INSTRUMENT, int64_t> own;
+                for (const auto& day : dayFills)
+                    if (day.first.first == entry.Account)
+                        own[day.first.second] += day.second;
+                line.PreMarketValue = StartOfDayValue(*line.TradeAcc, own);
                 continue;
             }
             if (entry.Mode == EM_Spread)

@@ -418,9 +418,27 @@ AccountInstrumentHedge* HedgeManager_OTC::LineLocked(int32_t book, INSTRUMENT un
     line->OptionPL = line->TotalPL = kNaN;
     line->DeltaUnits = line->Exposure = line->MarketValue = line->HedgePL = kNaN;
     line->Entry = entry.get();
-    if (account)
-        line->PreMarketValue = account->GetPreMV(true, false);
-    else
+    if (account) {
+        // A load's rebuild gives it its base with the day's fills; a line
+        // made after has the base of the book's other lines, the same account.
+        if (loading) {
+            line->PreMarketValue = kNaN;
+        } else if (entry->Mode == EM_AccountValue) {
+            const auto other = std::find_if(entry->ByInstrument.begin(), entry->ByInstrument.end(),
+                                            [line](const auto& item) { return item.second && item.second != line; });
+            if (other != entry->ByInstrument.end()) {
+                line->PreMarketValue = other->second->PreMarketValue;
+            } else {
+                std::vector<Trade> fills;
+                CopyDayRecordsLocked(nullptr, fills);
+                std::map<INSTRUMENT, int64_t> own;
+                for (const Trade& fill : fills)
+                    if (fill.Account == book)
+                        own[fill.Instrument] += fill.Direction == Side_Buy ? fill.MatchedQuantity : -fill.MatchedQuantity;
+                line->PreMarketValue = StartOfDayValue(*account, own);
+            }
+        }
+    } else
         LOG_ERROR("CAN'T found account %d for a line of %s", book, GetSecuCode2(underlying));
     line->UnderlyingTick = tick;
     if (!tick)

@@ -116,6 +116,9 @@ public:
     // The stored closes of earlier days the trades were last taken up on
     // again (DeskRiskDay.h). GUI thread.
     std::map<int32_t, std::vector<double>>& EarlierClosesTaken() { return earlierClosesTaken; }
+    // Whether a line's day P&L waits for a previous price (AwaitsPreviousPrice):
+    // prices stored late take the trades again. Any thread.
+    bool AwaitsPreviousPrices() const;
     // Asks the desk's day to look at the clock, after the caller's own call
     // (a tick, a flat) has returned: the take-up resets the lines it holds.
     static void AskForTheDay();
@@ -330,6 +333,9 @@ private:
     // The day of every line from the order store: start-of-day positions,
     // working orders and fills. Ends the load (fills are booked live again).
     void RebuildDay();
+    // The day's orders (when asked) and fills as the order store holds them,
+    // an earlier day's left out once a day was taken up while running. Under the lock.
+    void CopyDayRecordsLocked(std::vector<Order>* orders, std::vector<Trade>& fills) const;
     // The line that sent the order, or null.
     AccountInstrumentHedge* LineOfOrderLocked(const Order& order);
     // The line a fill is booked to: the line that sent its order (sent

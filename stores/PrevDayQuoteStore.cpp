@@ -156,7 +156,7 @@ bool PrevDayQuoteStore::Owed()
     return owedFor.load() != 0;
 }
 
-bool PrevDayQuoteStore::TakeUpOwed()
+bool PrevDayQuoteStore::ReadOwed()
 {
     const int32_t owed = owedFor.load();
     if (owed == 0)
@@ -166,10 +166,17 @@ bool PrevDayQuoteStore::TakeUpOwed()
         owedFor.store(0);
         return true;
     }
-    if (!Replace(owed))
+    return Replace(owed);
+}
+
+bool PrevDayQuoteStore::TakeUpOwed()
+{
+    const int32_t owed = owedFor.load();
+    const bool followedOwed = owed != 0 && Following();
+    if (!ReadOwed())
         return false;
     // The day was taken up on the closes held before: it is read again on these.
-    if (OwedReadHook())
+    if (followedOwed && OwedReadHook())
         OwedReadHook()(owed);
     return true;
 }

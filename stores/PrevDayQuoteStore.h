@@ -69,6 +69,9 @@ public:
     // calls it a while after each failure). True when nothing is owed after it.
     static bool Owed();
     static bool TakeUpOwed();
+    // The owed read now, as TakeUpOwed makes it, without the hook: for a
+    // caller about to take the day up on what it reads.
+    static bool ReadOwed();
     // Called on the application's thread when TakeUpOwed read the owed day's
     // closes (the `today` read for): whoever took that day up from the store
     // it replaced reads the new one. One hook; the hedge managers' relay sets it.

@@ -44,6 +44,8 @@ LineFigures Read(HedgeManager_OTC& manager, int32_t book, int64_t underlying)
     out.delta = line->Delta;
     out.deltaQuantity = line->DeltaQuantity;
     out.theta = line->Theta;
+    out.marketValue = line->MarketValue;
+    out.hedgePL = line->HedgePL;
     out.buy = line->BuyAmount;
     out.sell = line->SellAmount;
     out.traded = line->TradedQuantity;
@@ -89,6 +91,8 @@ void ExpectSame(const LineFigures& running, const LineFigures& fresh)
     ExpectSameFigure(running.delta, fresh.delta, "Delta");
     ExpectSameFigure(running.deltaQuantity, fresh.deltaQuantity, "Delta数量");
     ExpectSameFigure(running.theta, fresh.theta, "Theta");
+    ExpectSameFigure(running.marketValue, fresh.marketValue, "市值");
+    ExpectSameFigure(running.hedgePL, fresh.hedgePL, "场内盈亏");
     ExpectSameFigure(running.buy, fresh.buy, "买入金额");
     ExpectSameFigure(running.sell, fresh.sell, "卖出金额");
     ExpectSameFigure(running.bookBuy, fresh.bookBuy, "合计买入金额");

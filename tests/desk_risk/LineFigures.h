@@ -37,6 +37,8 @@ struct LineFigures
     double delta = kNaN;
     double deltaQuantity = kNaN;
     double theta = kNaN;
+    double marketValue = kNaN;
+    double hedgePL = kNaN;
     double buy = kNaN;
     double sell = kNaN;
     int32_t traded = 0;

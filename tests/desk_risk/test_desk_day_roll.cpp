@@ -412,6 +412,77 @@ TEST_P(DeskDayRoll, AManagerTakesUpThePreviousClosesOnceTheOwedReadGoesThrough)
     PrevDayQuoteStore::SetInstance(nullptr);
 }
 
+// Book 10002 (by account value, H2 on 600000.SH) holds 1,000 600000.SH
+// (Friday 2024-03-08's close 9.80) and 2 IF2106 long, whose Friday
+// settlement, 3,500, is stored late, at 10:30 on Monday. Until then the
+// line's 场内盈亏 is not known (no figure, never the contracts' whole value of
+// 2 x 3,510 x 300 = 2,106,000 taken as the day's gain); once stored, the
+// running desk reads as a start now: (10.00 - 9.80) x 1,000 + (3,510 -
+// 3,500) x 2 x 300 = 200 + 6,000 = 6,200, 市值 10,000 + 2,106,000.
+TEST_P(DeskDayRoll, ALateSettlementGivesTheAccountValueLineItsDayPL)
+{
+    HEDGE_BOOKS_DB(db);
+    constexpr int32_t kValueBook = 10002;
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle) values "
+                                       "('20240308', '600000.SH', 'PFYH', 9.80, 9.80)")));
+    hedgetest::Hold(desk, kStock, 1000, kValueBook);
+    hedgetest::Hold(desk, TradingTest::kFutures, 2, kValueBook, PS_LongSpeculation);
+    GoTo(20240311, At(9));
+    DeskDay::Instance().Start();
+    DeskDay::Instance().Stop();
+    auto previous = std::make_shared<PrevDayQuoteStore>();
+    ASSERT_TRUE(previous->Load().has_value());
+    PrevDayQuoteStore::Install(previous);
+    PrevDayQuoteStore::TakeUpDesksDay(previous.get());
+    GoTo(20240311, At(10));
+    desk.ticks->Update(hedgetest::MakeTick(TradingTest::kFutures, 3510, 3500));
+
+    struct Reading
+    {
+        double marketValue = kNaN;
+        double hedgePL = kNaN;
+    };
+    auto read = [&](HedgeManager_OTC& manager) {
+        hedgetest::Feed(desk, manager, hedgetest::MakeTick(kStock, 10.0, 9.8));
+        Reading r;
+        AccountInstrumentHedge line;
+        if (manager.CopyLine(kValueBook, kStock, line)) {
+            r.marketValue = line.MarketValue;
+            r.hedgePL = line.HedgePL;
+        }
+        return r;
+    };
+    HedgeManager_OTC running("src", 0);
+    DeskRisk::InstallHedgeManager(0, &running);
+    running.SetMonitoring(true);
+    const Reading before = read(running);
+    EXPECT_DOUBLE_EQ(before.marketValue, 10000 + 2106000.0);
+    EXPECT_TRUE(std::isnan(before.hedgePL)) << "without Friday's settlement: " << before.hedgePL;
+
+    // Friday's closes stored meanwhile, IF's settlement still missing: the
+    // underlying's close is the one taken.
+    GoTo(20240311, At(10, 15));
+    StoreClose(20240308, 9.80);
+    EXPECT_TRUE(std::isnan(read(running).hedgePL));
+
+    GoTo(20240311, At(10, 30));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle) values "
+                                       "('20240308', 'IF2106.CFE', 'IF', 3498, 3500)")));
+    StoreClose(20240308, 9.80);
+    const Reading after = read(running);
+    EXPECT_DOUBLE_EQ(after.marketValue, 10000 + 2106000.0);
+    EXPECT_NEAR(after.hedgePL, 6200, 1e-6);
+
+    HedgeManager_OTC fresh("src", 0);
+    fresh.SetMonitoring(true);
+    const Reading started = read(fresh);
+    fresh.SetMonitoring(false);
+    EXPECT_EQ(started.marketValue, after.marketValue);
+    EXPECT_EQ(started.hedgePL, after.hedgePL);
+    running.SetMonitoring(false);
+    PrevDayQuoteStore::SetInstance(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DeskDayRoll, ::testing::Values(TestDb::Backend::SQLite, TestDb::Backend::MariaDB));
 
 } // namespace
