@@ -447,6 +447,36 @@ void Schedule()
 
 namespace DayParts {
 
+bool SettleUnknownOutcomes(DatabaseManager& db)
+{
+    // Without the day's records a save wrote the lines alone: nothing tells.
+    if (groupRecords.outcomeUnknown.empty() || !dayTablesUsable.load())
+        return true;
+    for (auto key = groupRecords.outcomeUnknown.begin(); key != groupRecords.outcomeUnknown.end();) {
+        const auto kept = groupRecords.trades.find(*key);
+        // A fill the counter books keeps its row until the counter answers,
+        // which it has not (the group was not told): no other workstation's
+        // take-up removes it, so a missing row is a commit that stored
+        // nothing. Another's row may have gone with its day: left unknown.
+        if (kept == groupRecords.trades.end() || !kept->second.forCounter) {
+            ++key;
+            continue;
+        }
+        const Trade& trade = kept->second.trade;
+        bool found = false;
+        if (!ReadPreparedRows(db,
+                              QStringLiteral("select 1 from sim_day_trade where TradeDate=? and Source=? and TradeNo=?"),
+                              {DayOfRecord(trade.Instrument, trade.TradeTime), static_cast<int>(trade.Source),
+                               trade.TradeNo},
+                              [&found](const QSqlQuery&) { found = true; }))
+            return false;
+        // Stored: the stored lines hold it. Not stored: it waits as any
+        // fill of a failed save does, and a turn applies it.
+        key = found ? std::next(key) : groupRecords.outcomeUnknown.erase(key);
+    }
+    return true;
+}
+
 std::vector<DayTrade> UnstoredFills()
 {
     std::map<uint64_t, DayTrade> fills = groupRecords.trades;

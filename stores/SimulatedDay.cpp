@@ -258,6 +258,9 @@ void SayTakeUpNotRead(int32_t day, const QString& what)
     SayTakeUpNotDone(day, QStringLiteral("读取%1失败").arg(what));
 }
 
+// What a turn reads of a save whose commit met a lost link.
+const QString kUnknownOutcomes = QStringLiteral("提交结果未知的成交");
+
 // The settlement prices a turn to `today` reads are the trading day's before
 // it; a read that failed before it found that day names it by today.
 QString PricesOf(const SettlementPrices& prices, int32_t today)
@@ -769,6 +772,12 @@ bool ReloadTakenUpAccount(DatabaseManager& db, AccountManager& accounts, int32_t
 {
     std::map<int32_t, AccountRead> reads;
     QString failed;
+    if (!SettleUnknownOutcomes(db)) {
+        LOG_WARN("The lines of account %d taken up for %d elsewhere wait: the fills of a save whose outcome is "
+                 "unknown could not be read",
+                 account, today);
+        return false;
+    }
     const std::vector<DayTrade> unstored = UnstoredFills();
     const std::vector<const DayTrade*> mine = FillsOf(account, unstored);
     std::unique_ptr<SettlementPrices> prices;
@@ -806,6 +815,13 @@ LateTurnDone TurnLateLines(DatabaseManager& db, AccountManager& accounts, const 
                            const std::set<int32_t>& due, int32_t today)
 {
     LateTurnDone done;
+    if (!SettleUnknownOutcomes(db)) {
+        LOG_WARN("The late settlement at the prices of %d could not read the fills of a save whose outcome is "
+                 "unknown: owed, tried again",
+                 prices.Day());
+        done.owed = true;
+        return done;
+    }
     // This run's fills no save stored wait for the turn's store with their lines.
     HoldWaitingDayRecordsForGroup();
     const std::vector<DayTrade> unstored = UnstoredFills();
@@ -1096,6 +1112,8 @@ int RestoreSimulatedDay()
     const std::set<int32_t> ids = LocalLineAccounts(*accounts);
     for (auto it = reads.begin(); it != reads.end();)
         it = ids.count(it->first) ? std::next(it) : reads.erase(it);
+    if (notRead.isEmpty() && !SettleUnknownOutcomes(*db))
+        notRead = kUnknownOutcomes;
     // This run's fills that no save stored (made while the start was owed, or
     // before a login again) wait for the start's store, never written alone.
     if (notRead.isEmpty())
@@ -1377,6 +1395,8 @@ bool TakeUpNewTradingDay(int32_t today)
     // The margins of the new day's rows are what the settled lines take.
     if (failed.isEmpty() && rates && !rates->TakeUpDay(today))
         failed = QStringLiteral("%1的保证金与手续费率").arg(today);
+    if (failed.isEmpty() && !SettleUnknownOutcomes(*db))
+        failed = kUnknownOutcomes;
     if (!failed.isEmpty()) {
         runningDay.store(day);
         int32_t owedNow = owedDay.load();

@@ -103,6 +103,12 @@ struct TakenUp;
 // The fills of this run no stored group holds: those a failed save kept for
 // the next group, and those still waiting to be written.
 std::vector<DayTrade> UnstoredFills();
+// Fills of a save whose commit met a lost link are taken as stored (skipped
+// by UnstoredFills) until known: the rows of those the counter books are
+// read, and one whose row is missing was not stored, so it waits as an
+// unstored fill. Read among a turn's reads, before UnstoredFills; false when
+// the read failed (the turn then waits, as for any read).
+bool SettleUnknownOutcomes(DatabaseManager& db);
 
 // A fill as the day tables keep it: with the split the book made of it and
 // what its close took off its line (tookKept false: a row of an earlier

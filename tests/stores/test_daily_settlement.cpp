@@ -30,6 +30,7 @@
 #include "stores/TradingHours.h"
 #include "stores/TurnGate.h"
 #include "support/AwayDatabase.h"
+#include "support/CutProxy.h"
 #include "support/FailingReads.h"
 #include "support/OtherDesk.h"
 #include "support/ScriptedDialogs.h"
@@ -247,6 +248,7 @@ protected:
     void NightFillIsTheNextDays(const NightFill& fill, bool running);
     void UnsavedFillKeptAfterAnotherWorkstation(const UnsavedFill& fill);
     void FillWhileTheConnectionIsClosed(const ClosedConnectionFill& row);
+    void TurnAfterACutCommit(TestDb::CutProxy::Cut cut);
     void StartWithAFailingStatement(TestDb::FailingStatement::Kind kind);
     void DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed);
     // Day 1 on a running desk buys 1 IF at 3,400 (122,400 taken), settled at
@@ -1489,6 +1491,62 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
     start.Restart();
     Start later;
     expectDayTwo(later.accounts, "a restart on day 2");
+}
+
+// 10001 buys 1 IF at 3,400 (stored); a second at 3,450 fills while the link
+// is cut at its save's commit: before the commit reaches the server (nothing
+// of it stored), or after, its answer lost (all stored); the desk cannot
+// tell which. The day turns at 3,500 before any save: the turn reads which
+// and counts the fill once either way, as after a save that failed (long 2:
+// 期初权益 1,000,000 + 100 x 300 + 50 x 300 = 1,045,000, 2 x 3,500 x 300 x
+// 12 % = 252,000 taken, 可用 793,000). Before, a fill whose commit stored
+// nothing was taken as stored and the turn dropped the lot.
+void DailySettlement::TurnAfterACutCommit(TestDb::CutProxy::Cut cut)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "only a network link can be cut";
+    TestDb::CutProxy proxy(TestDb::MariaDb().host, TestDb::MariaDb().port);
+    ASSERT_TRUE(proxy.ok());
+    QString why;
+    ASSERT_TRUE(TestDb::ConnectThrough(db->manager(), proxy.port(), &why)) << why.toStdString();
+    std::vector<int32_t> told;
+    TellCounterInto(told);
+    RestoreSimulatedDay();
+    DeskDay::Instance().Start();
+    Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
+    proxy.Arm("commit", cut);
+    Fill(IfOrder(Side_Buy, OF_Open, 3450.0, 1));
+    ASSERT_TRUE(proxy.CutDone());
+    ASSERT_TRUE(db->manager().Reopen());
+    ASSERT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"),
+              cut == TestDb::CutProxy::Cut::DropReply ? "2.00" : "1.00");
+    Close(kThursday, 3500.0);
+
+    SetToday(kFriday);
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    const auto expectDayTwo = [](AccountManager& held, const std::string& when) {
+        ExpectFund(AccountLines::FundOf(held, kAccount, AT_Futures), 1045000.0, 1045000.0, 1045000.0, 252000.0,
+                   793000.0, when);
+        EXPECT_EQ(AccountLines::PositionOf(held, kAccount, kFutures, PS_LongSpeculation).Total, 2) << when;
+    };
+    expectDayTwo(accounts, "day 2 taken up");
+    EXPECT_EQ(RowsOf("select Position, Margin from position_fut_opt where Account='10001'"), "2.00|252000.00");
+    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210603"), "2.00");
+    EXPECT_EQ(told.size(), 2u) << "the counter told of both";
+
+    start.Restart();
+    Start later;
+    expectDayTwo(later.accounts, "a restart on day 2");
+}
+
+TEST_P(DailySettlement, AFillWhoseCommitNeverReachedTheServerIsInTheTurn)
+{
+    TurnAfterACutCommit(TestDb::CutProxy::Cut::CloseBefore);
+}
+
+TEST_P(DailySettlement, AFillWhoseCommitsAnswerWasLostIsInTheTurnOnce)
+{
+    TurnAfterACutCommit(TestDb::CutProxy::Cut::DropReply);
 }
 
 namespace {
