@@ -126,11 +126,13 @@ QString UpdateSql(const QString& table, const std::pair<const char*, QString> (&
 
 } // namespace
 
-QString EntryDealUpdateSql(const TransactionInfoRow& deal)
+QString EntryDealUpdateSql(const TransactionInfoRow& deal, bool bookMoved)
 {
-    // What the form shows; the client account and operation type of a booking stay.
+    // What the form shows; the client account of a booking stays, and its
+    // operation type unless the trade moves to another book, whose side it takes.
     const std::pair<const char*, QString> columns[] = {
         {"BookID", SqlLiteral(deal.BookID)},
+        {"OperationType", SqlLiteral(bookMoved ? deal.OperationType : QString())},
         {"CounterpartyID", SqlLiteral(deal.CounterpartyID)},
         {"Direction", SqlLiteral(deal.Direction)},
         {"ConfirmationDate", SqlLiteral(deal.ConfirmationDate)},
@@ -248,6 +250,23 @@ QString StoredTradeRefusal(const QString& tradeId)
     return QString();
 }
 
+namespace {
+
+// The side of the desk that values a trade of the book: a "复制" book's
+// trade is the desk's own; no book is none's. False when the book could not be read.
+bool BookSide(const QString& bookAccount, QString& operationType)
+{
+    BookTable books;
+    if (!bookAccount.trimmed().isEmpty() &&
+        !books.Query(QStringLiteral("select * from book ") +
+                     BuildWhereClause({bookAccount.trimmed()}, {QStringLiteral("BookAccount")}) + QLatin1Char(';')))
+        return false;
+    operationType = BookedOperationType(!books.empty() && books.front().BookType == QStringLiteral("复制"));
+    return true;
+}
+
+} // namespace
+
 bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QString()>& nextNumber)
 {
     QString error;
@@ -305,7 +324,7 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
             Dialogs::Critical(parent, QStringLiteral("簿记账户"), owner);
             return false;
         }
-        const TransactionInfoRow deal = EntryDealRow(form);
+        TransactionInfoRow deal = EntryDealRow(form);
         const TransactionAssoInfoRow side = EntrySideRow(form);
         const OptionStructureRow leg = EntryLegRow(form);
         // A stored trade is updated in place: inserting its deal and side
@@ -319,7 +338,8 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
             sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
         // A leg whose terms could not be read is not saved over.
         StoredTerms storedTerms;
-        if (!dealsRead || !sidesRead || !ReadStoredTerms(form.tradeId, storedTerms)) {
+        if (!dealsRead || !sidesRead || !ReadStoredTerms(form.tradeId, storedTerms) ||
+            !BookSide(form.bookAccount, deal.OperationType)) {
             Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("无法读取，未更新"));
             return false;
         }
@@ -331,7 +351,8 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
         // The windows read the leg's parameter rows (组合定价's load, the
         // risk windows' legs) beside the deal row: every figure the form
         // edits goes to both, together or not at all.
-        QStringList sqls{deals.empty() ? deal.InsertSql() : EntryDealUpdateSql(deal),
+        const bool bookMoved = !deals.empty() && deals.front().BookID.trimmed() != deal.BookID.trimmed();
+        QStringList sqls{deals.empty() ? deal.InsertSql() : EntryDealUpdateSql(deal, bookMoved),
                          sides.empty() ? side.InsertSql() : EntrySideUpdateSql(side), EntryLegUpdateSql(leg)};
         sqls << EntryParamUpdateSqls(form);
         QString failed;
@@ -371,18 +392,11 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
             return false;
         }
     }
-    // The side of the desk that values it: a "复制" book's trade is the
-    // desk's own; no book is none's.
-    const QString bookAccount = form.bookAccount.trimmed();
-    BookTable books;
-    if (!bookAccount.isEmpty() &&
-        !books.Query(QStringLiteral("select * from book ") +
-                     BuildWhereClause({bookAccount}, {QStringLiteral("BookAccount")}) + QLatin1Char(';'))) {
+    QString operationType;
+    if (!BookSide(form.bookAccount, operationType)) {
         Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("读取失败，未保存"));
         return false;
     }
-    const QString operationType =
-        BookedOperationType(!books.empty() && books.front().BookType == QStringLiteral("复制"));
     // Under the leg's own number (a stored draft) its parameter rows are the
     // leg's and are replaced; under any other they are inserted, so that
     // another leg's rows are refused rather than written over.

@@ -56,8 +56,9 @@ TransactionAssoInfoRow EntrySideRow(const EntryForm& form);
 // "-" too (no strike is null on every path).
 OptionStructureRow EntryLegRow(const EntryForm& form);
 
-// The form's part of a stored trade's deal and side rows, as updates.
-QString EntryDealUpdateSql(const TransactionInfoRow& deal);
+// The form's part of a stored trade's deal and side rows, as updates; a
+// trade moved to another book takes that book's operation type (the deal's).
+QString EntryDealUpdateSql(const TransactionInfoRow& deal, bool bookMoved);
 QString EntrySideUpdateSql(const TransactionAssoInfoRow& side);
 // The form's figures where the windows read a stored leg, its parameter rows
 // (交易, dates, 标的物, 波动率, 行权方式), as updates of the rows there are; a

@@ -1146,6 +1146,50 @@ TEST_P(EntryWindow, AQueriedTradeSavedUnderANewNumberIsValued)
     }
 }
 
+// 查询 of T1 (a client's, book 8, "-") and 保存 in another book: the stored
+// trade takes the side of the book it is moved to, as a new one does (the
+// copy book 9: the desk's own, SELF; back in 8: "-"), and the desk's load
+// values it there; saved in its own book its type stays as stored. A deal
+// row the trade lacks is written with its book's type, never "0".
+TEST_P(EntryWindow, AStoredTradeSavedInAnotherBookTakesThatBooksSide)
+{
+    SetClock clock(20240311, 10 * 3600 * 1000);
+    ASSERT_TRUE(db->Exec(QStringLiteral("update book set Status = '正常' where BookAccount = 9")));
+    const struct
+    {
+        const char* name;
+        const char* book;
+        bool dropDealRow;  // the deal row deleted before the save
+        const char* operationType;
+        int mode;  // the load's side: 0 the desk's own, 1 the clients'
+    } cases[] = {
+        {"to_the_copy_book", "9", false, "SELF", 0},
+        {"back_to_the_client_book", "8", false, "-", 1},
+        {"kept_in_its_book", "8", false, "-", 1},
+        {"deal_row_missing", "9", true, "SELF", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadStored(QStringLiteral("T1"));
+        if (c.dropDealRow) {
+            ASSERT_TRUE(db->Exec(QStringLiteral("delete from transaction_info where TradeID = 'T1'")));
+        }
+        window->comboBox_book->setCurrentText(QString::fromLatin1(c.book));
+        ScriptedDialogs dialogs;
+        dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
+        window->on_pushButton_confirm_clicked();
+        ASSERT_FALSE(dialogs.Seen().empty());
+        EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("T1期权结构已更新！"));
+        EXPECT_EQ(db->Rows(QStringLiteral("select BookID, OperationType from transaction_info where TradeID = 'T1'")),
+                  QStringList{QStringLiteral("%1|%2").arg(QString::fromLatin1(c.book),
+                                                         QString::fromLatin1(c.operationType))});
+        std::vector<Trade_OTC> trades;
+        ASSERT_TRUE(LoadOTCTrades(c.mode, trades, 20240311));
+        EXPECT_TRUE(std::any_of(trades.begin(), trades.end(), [](const Trade_OTC& t) { return t.tradeNo == "T1"; }))
+            << "the load of its side does not hold T1";
+    }
+}
+
 // A trade booked from 组合定价 stores no 销售 and a rate of 0, which the form
 // shows as 销售1 (its first) and 1: 保存 with those left alone keeps them as
 // stored (it wrote its defaults over them); typed ones are stored.
