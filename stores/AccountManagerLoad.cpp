@@ -5,6 +5,7 @@
 #include "stores/AccountManager.h"
 
 #include "app/DatabaseManager.h"
+#include "app/OwnQuery.h"
 #include "app/Facade.h"
 #include "app/records/AccountTables.h"
 #include "foundation/Logger.h"
@@ -107,21 +108,14 @@ bool AccountManager::LoadUserAccountIds()
     // The user name is bound, never spliced into the statement.
     static const QString sql = QStringLiteral("select ClientAccount from account_user where User=?");
     LOG_DEBUG("%s [User=%s]", sql.toUtf8().constData(), SqlLiteral(user).toUtf8().constData());
-    if (DatabaseManager* manager = GetDatabase()) {
-        const QSqlDatabase db = manager->Connection();
-        if (db.isValid()) {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (query.prepare(sql)) {
-                query.addBindValue(user);
-                if (manager->Run(query, QString())) {
-                    read = true;
-                    while (query.next())
-                        ids.insert(query.value(0).toInt());
-                }
-            }
-        }
-    }
+    // Prepared, run and fetched under the layer's rule: a session the server
+    // ended is opened again, and a failure counts in the outage.
+    if (DatabaseManager* manager = GetDatabase())
+        read = manager->Connection().isValid() &&
+               ReadPreparedRows(*manager, sql, {user},
+                                [&ids](const QSqlQuery& query) { ids.insert(query.value(0).toInt()); });
+    if (!read)
+        ids.clear();
     std::lock_guard<std::mutex> lock(mutex);
     if (read) {
         userAccountIds.swap(ids);

@@ -11,6 +11,7 @@
 #include "stores/PortfolioManager.h"
 #include "stores/SecuInfoManager.h"
 #include "support/AwayDatabase.h"
+#include "support/SessionFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -125,15 +126,55 @@ TEST_P(ReadersAway, EachSaysItsFailedReadOncePerOutage)
     }
 }
 
-// A failure that is no outage is said each time.
+// A failure that is no outage is said each time, whether its statement
+// failed as it ran or as it was prepared (a table gone).
 TEST_P(ReadersAway, AFailureThatIsNoOutageIsSaidEachTime)
 {
-    StoreTest::LogCapture log;
-    ASSERT_TRUE(manager.Exec("drop table correlation"));
-    std::vector<CorrelationRecord> records;
-    LoadCorrelationRecords(records);
-    LoadCorrelationRecords(records);
-    EXPECT_EQ(log.Count("correlation could not be read"), 2) << log.Messages().join('\n').toStdString();
+    const struct
+    {
+        const char* name;
+        const char* table;
+        const char* line;
+        std::function<void()> read;
+    } cases[] = {
+        {"Correlation", "correlation", "correlation could not be read",
+         [] {
+             std::vector<CorrelationRecord> records;
+             LoadCorrelationRecords(records);
+         }},
+        {"AccountIds", "account_user", "The account ids of user demo could not be read",
+         [] {
+             AccountManager accounts(QStringLiteral("demo"), false);
+             accounts.LoadUserAccountIds();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreTest::LogCapture log;
+        // An outage before, ended by another reader's answer.
+        away->GoAway();
+        c.read();
+        away->ComeBack();
+        GetUserConfig("demo", "trade.vol");
+        ASSERT_TRUE(manager.Exec(QStringLiteral("drop table ") + QString::fromLatin1(c.table)));
+        c.read();
+        c.read();
+        EXPECT_EQ(log.Count(c.line), 3) << log.Messages().join('\n').toStdString();
+    }
+}
+
+// A session the server ended (idle too long) is opened again by the read
+// that meets it, as every read's statement is, prepared or not.
+TEST_P(ReadersAway, TheAccountIdsAreReadOnASessionTheServerEnded)
+{
+    if (GetParam() != Backend::MariaDB)
+        GTEST_SKIP() << "a session to end is MariaDB's";
+    ASSERT_TRUE(manager.Exec(QStringLiteral("insert into account_user (User, ClientAccount) values ('demo', 10001)")));
+    QString why;
+    ASSERT_TRUE(TestDb::KillManagerSession(manager, &why)) << why.toStdString();
+    AccountManager accounts(QStringLiteral("demo"), false);
+    EXPECT_TRUE(accounts.LoadUserAccountIds());
+    EXPECT_TRUE(accounts.IsAccountLoaded(10001));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReadersAway, ::testing::Values(Backend::SQLite, Backend::MariaDB),
