@@ -338,8 +338,14 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
             sides.Query(QStringLiteral("select * from transaction_asso_info ") + where + QLatin1Char(';'));
         // A leg whose terms could not be read is not saved over.
         StoredTerms storedTerms;
-        if (!dealsRead || !sidesRead || !ReadStoredTerms(form.tradeId, storedTerms) ||
-            !BookSide(form.bookAccount, deal.OperationType)) {
+        // A book left blank keeps the row's (an empty value is not written):
+        // only a trade moved to another book, or a deal row written anew,
+        // takes a book's side.
+        const bool bookMoved = dealsRead && !deals.empty() && !deal.BookID.trimmed().isEmpty() &&
+                               deals.front().BookID.trimmed() != deal.BookID.trimmed();
+        const bool takesSide = bookMoved || (dealsRead && deals.empty());
+        const bool sideRead = !takesSide || BookSide(form.bookAccount, deal.OperationType);
+        if (!dealsRead || !sidesRead || !ReadStoredTerms(form.tradeId, storedTerms) || !sideRead) {
             Dialogs::Critical(parent, QStringLiteral("错误："), form.tradeId + QStringLiteral("无法读取，未更新"));
             return false;
         }
@@ -351,7 +357,6 @@ bool SaveEntryTrade(EntryForm& form, QWidget* parent, const std::function<QStrin
         // The windows read the leg's parameter rows (组合定价's load, the
         // risk windows' legs) beside the deal row: every figure the form
         // edits goes to both, together or not at all.
-        const bool bookMoved = !deals.empty() && deals.front().BookID.trimmed() != deal.BookID.trimmed();
         QStringList sqls{deals.empty() ? deal.InsertSql() : EntryDealUpdateSql(deal, bookMoved),
                          sides.empty() ? side.InsertSql() : EntrySideUpdateSql(side), EntryLegUpdateSql(leg)};
         sqls << EntryParamUpdateSqls(form);

@@ -1149,8 +1149,9 @@ TEST_P(EntryWindow, AQueriedTradeSavedUnderANewNumberIsValued)
 // 查询 of T1 (a client's, book 8, "-") and 保存 in another book: the stored
 // trade takes the side of the book it is moved to, as a new one does (the
 // copy book 9: the desk's own, SELF; back in 8: "-"), and the desk's load
-// values it there; saved in its own book its type stays as stored. A deal
-// row the trade lacks is written with its book's type, never "0".
+// values it there. Saved in its own book, or with the book left blank (the
+// row keeps its book), its type stays as stored, an old row's "0" too. A
+// deal row the trade lacks is written with its book's type, never "0".
 TEST_P(EntryWindow, AStoredTradeSavedInAnotherBookTakesThatBooksSide)
 {
     SetClock clock(20240311, 10 * 3600 * 1000);
@@ -1158,31 +1159,34 @@ TEST_P(EntryWindow, AStoredTradeSavedInAnotherBookTakesThatBooksSide)
     const struct
     {
         const char* name;
-        const char* book;
-        bool dropDealRow;  // the deal row deleted before the save
-        const char* operationType;
-        int mode;  // the load's side: 0 the desk's own, 1 the clients'
+        const char* before;  // a statement run before the query; empty none
+        const char* book;    // chosen in the form; empty: the blank item
+        const char* stored;  // BookID|OperationType after the save
+        int mode;            // the load's side: 0 the desk's own, 1 the clients'
     } cases[] = {
-        {"to_the_copy_book", "9", false, "SELF", 0},
-        {"back_to_the_client_book", "8", false, "-", 1},
-        {"kept_in_its_book", "8", false, "-", 1},
-        {"deal_row_missing", "9", true, "SELF", 0},
+        {"to_the_copy_book", "", "9", "9|SELF", 0},
+        {"book_left_blank", "", "", "9|SELF", 0},
+        {"back_to_the_client_book", "", "8", "8|-", 1},
+        {"kept_in_its_book", "update transaction_info set OperationType = '0' where TradeID = 'T1'", "8", "8|0", -1},
+        {"deal_row_missing", "delete from transaction_info where TradeID = 'T1'", "9", "9|SELF", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadStored(QStringLiteral("T1"));
-        if (c.dropDealRow) {
-            ASSERT_TRUE(db->Exec(QStringLiteral("delete from transaction_info where TradeID = 'T1'")));
+        if (*c.before) {
+            ASSERT_TRUE(db->Exec(QString::fromLatin1(c.before)));
         }
-        window->comboBox_book->setCurrentText(QString::fromLatin1(c.book));
+        LoadStored(QStringLiteral("T1"));
+        window->comboBox_book->setCurrentIndex(window->comboBox_book->findText(QString::fromLatin1(c.book)));
+        ASSERT_EQ(window->comboBox_book->currentText(), QString::fromLatin1(c.book));
         ScriptedDialogs dialogs;
         dialogs.Button(QMessageBox::Ok).Button(QMessageBox::Ok);
         window->on_pushButton_confirm_clicked();
         ASSERT_FALSE(dialogs.Seen().empty());
         EXPECT_EQ(dialogs.Seen().back().text, QStringLiteral("T1期权结构已更新！"));
         EXPECT_EQ(db->Rows(QStringLiteral("select BookID, OperationType from transaction_info where TradeID = 'T1'")),
-                  QStringList{QStringLiteral("%1|%2").arg(QString::fromLatin1(c.book),
-                                                         QString::fromLatin1(c.operationType))});
+                  QStringList{QString::fromLatin1(c.stored)});
+        if (c.mode < 0)
+            continue;
         std::vector<Trade_OTC> trades;
         ASSERT_TRUE(LoadOTCTrades(c.mode, trades, 20240311));
         EXPECT_TRUE(std::any_of(trades.begin(), trades.end(), [](const Trade_OTC& t) { return t.tradeNo == "T1"; }))
