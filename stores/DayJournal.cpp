@@ -454,25 +454,33 @@ bool SettleUnknownOutcomes(DatabaseManager& db)
         return true;
     for (auto key = groupRecords.outcomeUnknown.begin(); key != groupRecords.outcomeUnknown.end();) {
         const auto kept = groupRecords.trades.find(*key);
-        // A fill the counter books keeps its row until the counter answers,
-        // which it has not (the group was not told): no other workstation's
-        // take-up removes it, so a missing row is a commit that stored
-        // nothing. Another's row may have gone with its day: left unknown.
-        if (kept == groupRecords.trades.end() || !kept->second.forCounter) {
+        // Only a fill the counter books and has not heard of (this run's
+        // group was never told) keeps its row until the counter answers: a
+        // take-up removes an ended day's answered rows only. Another's row
+        // may have gone with its day: left unknown.
+        if (kept == groupRecords.trades.end() || !kept->second.forCounter || kept->second.told) {
             ++key;
             continue;
         }
         const Trade& trade = kept->second.trade;
+        const int32_t day = DayOfRecord(trade.Instrument, trade.TradeTime);
         bool found = false;
-        if (!ReadPreparedRows(db,
-                              QStringLiteral("select 1 from sim_day_trade where TradeDate=? and Source=? and TradeNo=?"),
-                              {DayOfRecord(trade.Instrument, trade.TradeTime), static_cast<int>(trade.Source),
-                               trade.TradeNo},
+        static const QString row =
+            QStringLiteral("select 1 from sim_day_trade where TradeDate=? and Source=? and TradeNo=?");
+        if (!ReadPreparedRows(db, row, {day, static_cast<int>(trade.Source), trade.TradeNo},
                               [&found](const QSqlQuery&) { found = true; }))
+            return false;
+        // A later day taken up for the account (here at a login, or by
+        // another workstation) may have removed the row once the counter
+        // answered it from the stored rows: the outcome stays unknown.
+        int32_t stamped = 0;
+        if (!found && !ReadPreparedRows(db, QStringLiteral("select TradeDate from sim_running_day where Account=?"),
+                                        {trade.Account},
+                                        [&stamped](const QSqlQuery& query) { stamped = query.value(0).toInt(); }))
             return false;
         // Stored: the stored lines hold it. Not stored: it waits as any
         // fill of a failed save does, and a turn applies it.
-        key = found ? std::next(key) : groupRecords.outcomeUnknown.erase(key);
+        key = found || stamped > day ? std::next(key) : groupRecords.outcomeUnknown.erase(key);
     }
     return true;
 }

@@ -153,6 +153,7 @@ struct ClosedConnectionFill;
 struct ManualDealCase;
 enum class BesideTheTurn;
 enum class EndedDaysMark;
+enum class CutCommit;
 
 // Day 1 on a desk of its own: the stores, 1,000,000 on the futures line.
 class DailySettlement : public ::testing::TestWithParam<Backend>
@@ -248,7 +249,7 @@ protected:
     void NightFillIsTheNextDays(const NightFill& fill, bool running);
     void UnsavedFillKeptAfterAnotherWorkstation(const UnsavedFill& fill);
     void FillWhileTheConnectionIsClosed(const ClosedConnectionFill& row);
-    void TurnAfterACutCommit(TestDb::CutProxy::Cut cut);
+    void TurnAfterACutCommit(CutCommit cutAt);
     void StartWithAFailingStatement(TestDb::FailingStatement::Kind kind);
     void DayOrdersEndThoughTheTakeUpCannotRun(bool databaseClosed);
     // Day 1 on a running desk buys 1 IF at 3,400 (122,400 taken), settled at
@@ -1501,7 +1502,23 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
 // 期初权益 1,000,000 + 100 x 300 + 50 x 300 = 1,045,000, 2 x 3,500 x 300 x
 // 12 % = 252,000 taken, 可用 793,000). Before, a fill whose commit stored
 // nothing was taken as stored and the turn dropped the lot.
-void DailySettlement::TurnAfterACutCommit(TestDb::CutProxy::Cut cut)
+//
+// A fill whose row may have gone is not read as unstored: stored, answered
+// by the counter (a login) and its day then taken up by another workstation
+// (which removes the ended day's answered rows), it is not applied again on
+// top of the lines that workstation settled.
+namespace {
+
+enum class CutCommit
+{
+    NeverReached,
+    AnswerLost,
+    AnswerLostRowGoneElsewhere,
+};
+
+} // namespace
+
+void DailySettlement::TurnAfterACutCommit(CutCommit cutAt)
 {
     if (GetParam() != Backend::MariaDB)
         GTEST_SKIP() << "only a network link can be cut";
@@ -1514,13 +1531,27 @@ void DailySettlement::TurnAfterACutCommit(TestDb::CutProxy::Cut cut)
     RestoreSimulatedDay();
     DeskDay::Instance().Start();
     Fill(IfOrder(Side_Buy, OF_Open, 3400.0, 1));
-    proxy.Arm("commit", cut);
+    proxy.Arm("commit", cutAt == CutCommit::NeverReached ? TestDb::CutProxy::Cut::CloseBefore
+                                                        : TestDb::CutProxy::Cut::DropReply);
     Fill(IfOrder(Side_Buy, OF_Open, 3450.0, 1));
     ASSERT_TRUE(proxy.CutDone());
     ASSERT_TRUE(db->manager().Reopen());
     ASSERT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"),
-              cut == TestDb::CutProxy::Cut::DropReply ? "2.00" : "1.00");
+              cutAt == CutCommit::NeverReached ? "1.00" : "2.00");
     Close(kThursday, 3500.0);
+    if (cutAt == CutCommit::AnswerLostRowGoneElsewhere) {
+        TestDb::OtherDesk elsewhere;
+        ASSERT_TRUE(elsewhere.ok());
+        ASSERT_TRUE(elsewhere.Run(
+            {QStringLiteral("update sim_day_trade set ForCounter=2"),
+             QStringLiteral("update position_fut_opt set Cost=2100000, Margin=252000, MarketValue=2100000, "
+                            "FloatingPLDeal=0 where Account='10001'"),
+             QStringLiteral("update fund_account_fut_opt set BalanceBeginPerDay=1045000, BalanceClosePerDay=1045000, "
+                            "MarginOccupied=252000, ClientEquity=1045000, FundAvail=793000, PLPerDay=0, "
+                            "Commission=0 where Account=10001"),
+             QStringLiteral("update sim_running_day set TradeDate=20210604, SettledDay=20210603 where Account=10001"),
+             QStringLiteral("delete from sim_day_trade where TradeDate<20210604 and ForCounter<>1")}));
+    }
 
     SetToday(kFriday);
     EXPECT_TRUE(DeskDay::Instance().Check());
@@ -1531,8 +1562,10 @@ void DailySettlement::TurnAfterACutCommit(TestDb::CutProxy::Cut cut)
     };
     expectDayTwo(accounts, "day 2 taken up");
     EXPECT_EQ(RowsOf("select Position, Margin from position_fut_opt where Account='10001'"), "2.00|252000.00");
-    EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210603"), "2.00");
-    EXPECT_EQ(told.size(), 2u) << "the counter told of both";
+    if (cutAt != CutCommit::AnswerLostRowGoneElsewhere) {
+        EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210603"), "2.00");
+        EXPECT_EQ(told.size(), 2u) << "the counter told of both";
+    }
 
     start.Restart();
     Start later;
@@ -1541,12 +1574,17 @@ void DailySettlement::TurnAfterACutCommit(TestDb::CutProxy::Cut cut)
 
 TEST_P(DailySettlement, AFillWhoseCommitNeverReachedTheServerIsInTheTurn)
 {
-    TurnAfterACutCommit(TestDb::CutProxy::Cut::CloseBefore);
+    TurnAfterACutCommit(CutCommit::NeverReached);
 }
 
 TEST_P(DailySettlement, AFillWhoseCommitsAnswerWasLostIsInTheTurnOnce)
 {
-    TurnAfterACutCommit(TestDb::CutProxy::Cut::DropReply);
+    TurnAfterACutCommit(CutCommit::AnswerLost);
+}
+
+TEST_P(DailySettlement, AFillWhoseCommitsAnswerWasLostIsNotAppliedAgainWhereItsRowWentElsewhere)
+{
+    TurnAfterACutCommit(CutCommit::AnswerLostRowGoneElsewhere);
 }
 
 namespace {
