@@ -136,18 +136,27 @@ void TakeUpNewDay(int32_t day)
     StartMissingDataDay();
     // The previous closes owed since a read failed (the database away at
     // midnight) are read first: the day is taken up on them, not on an
-    // earlier day's held meanwhile.
-    if (PrevDayQuoteStore::Owed())
-        PrevDayQuoteStore::ReadOwed();
-    for (HedgeManager_OTC* manager : Managers())
-        if (manager->TakeUpDay(day))
+    // earlier day's held meanwhile. A manager on the day already takes its
+    // trades again on them, as the store's own retry would have it do.
+    const bool closesRead = PrevDayQuoteStore::Owed() && PrevDayQuoteStore::ReadOwed();
+    for (HedgeManager_OTC* manager : Managers()) {
+        if (manager->TakeUpDay(day)) {
             RevalueMonitoredLines(*manager);
+        } else if (closesRead && manager->ValuationDate() == day && !manager->TakeUpOwed()) {
+            manager->TakeUpStoredCloses();
+            RevalueMonitoredLines(*manager);
+        }
+    }
     emit DeskRiskDay::Instance().DayTakenUp(day);
 }
 
 void TakeUpClosesOf(int32_t day)
 {
     TodaysFixing::ForgetReadCloses(day);
+    // The previous prices' day the store holds: only its prices stored give
+    // a line waiting for one anything new.
+    const std::shared_ptr<const PrevDayQuoteStore> previous = PrevDayQuoteStore::Hold();
+    const int32_t previousDay = previous ? previous->Day() : 0;
     for (HedgeManager_OTC* manager : Managers()) {
         const int32_t own = manager->ValuationDate();
         if (day > own)
@@ -159,7 +168,7 @@ void TakeUpClosesOf(int32_t day)
         // takes it as a start now would, whatever the underlyings' closes.
         const bool again =
             day < own ? EarlierClosesChanged(manager->EarlierClosesTaken(), day, Sorted(LineUnderlyings(*manager)))
-                            || manager->AwaitsPreviousPrices()
+                            || (day == previousDay && manager->AwaitsPreviousPrices())
                       : manager->Monitoring() && manager->StoredClosesUntaken();
         if (!again)
             continue;

@@ -160,8 +160,13 @@ double StartOfDayValue(const TradeAccount& account, const std::map<INSTRUMENT, i
 
     double value = account.GetPreMV(true, false);
     for (const auto& fill : dayFills) {
+        // A repo counts at its face, 100 a unit, as GetPreMV counts it.
+        if (IsRepo(fill.first)) {
+            value -= fill.second * 100.0;
+            continue;
+        }
         const PrevDayQuote* quote = previous(fill.first);
-        if (!quote || IsRepo(fill.first))
+        if (!quote)
             continue;
         const double price = IsDerivative(fill.first) ? quote->Settle : quote->Close;
         value -= fill.second * price * GetContractMultiplier(fill.first);

@@ -7,6 +7,7 @@
 
 #include "app/Facade.h"
 #include "app/StatementFaults.h"
+#include "desk_risk/DeskRiskDay.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "foundation/PackedDateTime.h"
@@ -405,6 +406,44 @@ TEST_P(DeskDayRoll, AManagerTakesUpThePreviousClosesOnceTheOwedReadGoesThrough)
     InstallStatementFaultHook(nullptr);
 
     ASSERT_TRUE(PrevDayQuoteStore::TakeUpOwed());
+    Turns();
+    line = running.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->PreClose, 9.90);
+    PrevDayQuoteStore::SetInstance(nullptr);
+}
+
+// As above, but the database answers first to the day's own take-up (the
+// simulated exchange's owed day taken up, which takes up the managers' day):
+// it reads the owed closes, and the manager already on the day takes its
+// trades again on them, as the store's retry would have it do.
+TEST_P(DeskDayRoll, AManagerOnTheDayTakesUpThePreviousClosesTheDaysTakeUpRead)
+{
+    HEDGE_BOOKS_DB(db);
+    ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240311));
+    GoTo(20240311, At(10));
+    ASSERT_TRUE(db.Exec(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle) values "
+                                       "('20240308', '600000.SH', 'PFYH', 9.90, 9.90)")));
+    InstallStatementFaultHook([](const QString& statement, QSqlError& error) {
+        if (!statement.contains(QLatin1String("daily_quote")))
+            return false;
+        error = QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError);
+        return true;
+    });
+    auto unread = std::make_shared<PrevDayQuoteStore>();
+    EXPECT_FALSE(unread->Load().has_value());
+    PrevDayQuoteStore::Install(unread);
+    PrevDayQuoteStore::TakeUpDesksDay(unread.get());
+    HedgeManager_OTC running("src", 0);
+    DeskRisk::InstallHedgeManager(0, &running);
+    ASSERT_EQ(running.ValuationDate(), 20240311);
+    const AccountInstrumentHedge* line = running.Find(kBook, kStock);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(std::isnan(line->PreClose)) << "taken up without the closes";
+    InstallStatementFaultHook(nullptr);
+
+    DeskRisk::TakeUpNewDay(20240311);
+    EXPECT_FALSE(PrevDayQuoteStore::Owed());
     Turns();
     line = running.Find(kBook, kStock);
     ASSERT_NE(line, nullptr);
