@@ -5,11 +5,13 @@
 #include "app/OwnQuery.h"
 #include "app/ServerTableSync.h"
 #include "app/records/SysInfo.h"
+#include "foundation/DateNumbers.h"
 #include "foundation/LocalCodec.h"
 #include "foundation/Logger.h"
 #include "foundation/PackedDateTime.h"
 #include "net/ClientFacade.h"
 #include "stores/AccountManager.h"
+#include "stores/DailySettlement.h"
 #include "stores/DeskDay.h"
 #include "stores/HedgeInstrumentMap.h"
 #include "stores/SecuInfoManager.h"
@@ -49,6 +51,36 @@ std::set<QString> CodesWithClose(int32_t day)
     while (query.next())
         keys.insert(KeyOf(query.value(0).toString()));
     return keys;
+}
+
+// What the desk holds of a day's closes, to tell a reply that changed them:
+// empty when it could not be read.
+QString DaysRows(int32_t day)
+{
+    QString rows;
+    DatabaseManager* db = GetDatabase();
+    if (!db || day <= 0)
+        return rows;
+    ReadPreparedRows(*db,
+                     QStringLiteral("select count(*), max(OpDatetime), sum(Close), sum(Settle) from daily_quote "
+                                    "where Date=?"),
+                     {QString::number(day)}, [&rows](const QSqlQuery& query) {
+                         for (int i = 0; i < 4; ++i)
+                             rows += query.value(i).toString() + QLatin1Char('|');
+                     });
+    return rows;
+}
+
+// The trading day before the desk's: the calendar's, else the desk's day's
+// open day before it.
+int32_t DayBeforeTheDesks()
+{
+    const int32_t date = DeskDay::Instance().Date() > 0 ? DeskDay::Instance().Date() : GetToday();
+    const int32_t before = CalendarDayBefore(date);
+    if (before > 0)
+        return before;
+    const QDate yesterday = IntToDate(date).addDays(-1);
+    return yesterday.isValid() ? DeskDay::OpenDayAtOrBefore(DateToInt(yesterday)) : 0;
 }
 
 QString Joined(const QStringList& codes)
@@ -136,6 +168,8 @@ void DayCloseFetch::Stop()
     waiting.clear();
     said.clear();
     looked.clear();
+    dayBefore = 0;
+    dayBeforeRows.clear();
     awaiting = false;
     startUnread = false;
     needsUnread = false;
@@ -234,6 +268,8 @@ void DayCloseFetch::Fetch()
     }
     startUnread = false;
     awaiting = true;
+    dayBefore = DayBeforeTheDesks();
+    dayBeforeRows = waiting.count(dayBefore) ? QString() : DaysRows(dayBefore);
     LOG_INFO("Start to load %s > '%s' from server for the closes of %d (try %d)", kTable.toUtf8().constData(),
              start->time.toUtf8().constData(), waiting.begin()->first, tries);
     // Not the user's download: the desk asks by itself, under its own mark.
@@ -276,6 +312,18 @@ bool DayCloseFetch::TakeReply(const QJsonObject& saveParams, bool saved, const Q
 bool DayCloseFetch::Look(bool stored, bool complete)
 {
     bool first = false;
+    // A reply brings every row changed since the last synchronisation: a
+    // price of the day before the desk's stored after that day was complete
+    // here (one the server had late, or mended) is announced as that day's,
+    // as a close that came late is.
+    if (stored && !dayBeforeRows.isEmpty() && !waiting.count(dayBefore)) {
+        const QString now = DaysRows(dayBefore);
+        if (!now.isEmpty() && now != dayBeforeRows) {
+            LOG_INFO("Closes of %d changed on the server since: announced again", dayBefore);
+            DeskDay::Instance().AnnounceClosesStored(dayBefore);
+        }
+        dayBeforeRows = now;
+    }
     for (auto it = waiting.begin(); it != waiting.end();) {
         const int32_t day = it->first;
         const std::set<QString> have = CodesWithClose(day);

@@ -111,6 +111,10 @@ private:
     std::map<int32_t, bool> said;
     // Days that had a complete look since their session's end.
     std::map<int32_t, bool> looked;
+    // The trading day before the desk's, and its rows as held when the last
+    // ask went (empty: not read, or the day waits itself).
+    int32_t dayBefore = 0;
+    QString dayBeforeRows;
     NeedsSource needs;
     QTimer* retry = nullptr;
 };

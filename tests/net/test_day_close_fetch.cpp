@@ -390,6 +390,38 @@ TEST_F(DayCloseFetchTest, APriceStoredTheNextMorningReachesTheRunningDeskAtTheSl
               ServerValue(desk.DataFile(), "select Close from held"));
 }
 
+// The day's closes all came at 15:00 and the day waits for nothing; the
+// next morning the server stores the future's settlement price of that day
+// again at another figure (a price mended, or one it had late). The next
+// day's fetch brings it among its rows and announces the day before too, so
+// the desk's windows take it as they take a close that came late.
+TEST_F(DayCloseFetchTest, APriceOfTheDayBeforeBroughtByTheNextDaysFetchIsAnnounced)
+{
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(kDate1, QTime(15, 0, 0)), 77), 0);
+    ClockAt(kDay1, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay1) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    ASSERT_TRUE(DayCloseFetch::Instance().Waiting().empty());
+    ASSERT_EQ(Announced(kDay1), 1);
+
+    ClockAt(kDay2, Ms(9, 0, 0));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    const QString mended = QStringLiteral("update daily_quote set Settle = Settle + 10, OpDatetime = "
+                                          "'2026-12-16 09:45:00' where Date = '20261215' and SecuCode = '%1'")
+                               .arg(QString::fromLatin1(future->code));
+    OnServerFile(desk.DataFile(), {mended});
+    ASSERT_GT(desk.Server().WriteDemoCloses(QDateTime(QDate(2026, 12, 16), QTime(15, 0, 0)), 77), 0);
+    ClockAt(kDay2, Ms(15, 0, 1));
+    EXPECT_TRUE(DeskDay::Instance().Check());
+    ASSERT_TRUE(PumpUntil([&] { return Announced(kDay2) > 0; }));
+    ASSERT_TRUE(ReplyTaken());
+    const QString where = QStringLiteral(" from daily_quote where Date = '20261215' and SecuCode = '%1'");
+    EXPECT_EQ(WorkstationValue("select Settle" + where.arg(future->code)),
+              ServerValue(desk.DataFile(), "select Settle" + where.arg(future->code)));
+    EXPECT_EQ(Announced(kDay1), 2) << "the day before's price came with the day's closes";
+}
+
 // A daily_quote reply the fetch did not ask for (a user's 日行情 download,
 // here refused by the server for want of a login) reaches the window while
 // the fetch waits; the fetch takes its own reply only.
