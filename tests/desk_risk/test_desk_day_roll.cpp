@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -160,6 +161,8 @@ protected:
         fresh.SetMonitoring(false);
         return figures;
     }
+
+    void TakeUpThePreviousClosesOwed(const std::function<bool()>& readAgain);
 
     std::map<std::int32_t, double> closes;
 };
@@ -376,10 +379,10 @@ TEST_P(DeskDayRoll, AMissingCloseIsSaidOnceEachDay)
 
 // The previous closes could not be read when the desk started on Monday
 // 2024-03-11 (daily_quote locked): the store holds none, owes the read, and
-// the manager takes its day up without a close for the line (NaN). The
-// store's own retry reads Friday 2024-03-08's close, 9.90; the manager is
-// told and holds 9.90, as a start now would.
-TEST_P(DeskDayRoll, AManagerTakesUpThePreviousClosesOnceTheOwedReadGoesThrough)
+// the manager takes its day up without a close for the line (NaN). The read
+// goes through later (readAgain: true once read), and the manager holds
+// Friday 2024-03-08's close, 9.90, as a start now would.
+void DeskDayRoll::TakeUpThePreviousClosesOwed(const std::function<bool()>& readAgain)
 {
     HEDGE_BOOKS_DB(db);
     ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240311));
@@ -405,7 +408,7 @@ TEST_P(DeskDayRoll, AManagerTakesUpThePreviousClosesOnceTheOwedReadGoesThrough)
     EXPECT_FALSE(PrevDayQuoteStore::TakeUpOwed()) << "still locked";
     InstallStatementFaultHook(nullptr);
 
-    ASSERT_TRUE(PrevDayQuoteStore::TakeUpOwed());
+    ASSERT_TRUE(readAgain());
     Turns();
     line = running.Find(kBook, kStock);
     ASSERT_NE(line, nullptr);
@@ -413,42 +416,22 @@ TEST_P(DeskDayRoll, AManagerTakesUpThePreviousClosesOnceTheOwedReadGoesThrough)
     PrevDayQuoteStore::SetInstance(nullptr);
 }
 
-// As above, but the database answers first to the day's own take-up (the
-// simulated exchange's owed day taken up, which takes up the managers' day):
-// it reads the owed closes, and the manager already on the day takes its
-// trades again on them, as the store's retry would have it do.
+// The store's own retry reads them; the manager is told.
+TEST_P(DeskDayRoll, AManagerTakesUpThePreviousClosesOnceTheOwedReadGoesThrough)
+{
+    TakeUpThePreviousClosesOwed([] { return PrevDayQuoteStore::TakeUpOwed(); });
+}
+
+// The database answers first to the day's own take-up (the simulated
+// exchange's owed day taken up, which takes up the managers' day): it reads
+// the owed closes, and the manager already on the day takes its trades again
+// on them, as the store's retry would have it do.
 TEST_P(DeskDayRoll, AManagerOnTheDayTakesUpThePreviousClosesTheDaysTakeUpRead)
 {
-    HEDGE_BOOKS_DB(db);
-    ASSERT_NO_FATAL_FAILURE(StartTheWeek(20240311));
-    GoTo(20240311, At(10));
-    ASSERT_TRUE(db.Exec(QStringLiteral("insert into daily_quote (Date, SecuCode, SecuName, Close, Settle) values "
-                                       "('20240308', '600000.SH', 'PFYH', 9.90, 9.90)")));
-    InstallStatementFaultHook([](const QString& statement, QSqlError& error) {
-        if (!statement.contains(QLatin1String("daily_quote")))
-            return false;
-        error = QSqlError(QStringLiteral("database is locked"), QString(), QSqlError::StatementError);
-        return true;
+    TakeUpThePreviousClosesOwed([] {
+        DeskRisk::TakeUpNewDay(20240311);
+        return !PrevDayQuoteStore::Owed();
     });
-    auto unread = std::make_shared<PrevDayQuoteStore>();
-    EXPECT_FALSE(unread->Load().has_value());
-    PrevDayQuoteStore::Install(unread);
-    PrevDayQuoteStore::TakeUpDesksDay(unread.get());
-    HedgeManager_OTC running("src", 0);
-    DeskRisk::InstallHedgeManager(0, &running);
-    ASSERT_EQ(running.ValuationDate(), 20240311);
-    const AccountInstrumentHedge* line = running.Find(kBook, kStock);
-    ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(std::isnan(line->PreClose)) << "taken up without the closes";
-    InstallStatementFaultHook(nullptr);
-
-    DeskRisk::TakeUpNewDay(20240311);
-    EXPECT_FALSE(PrevDayQuoteStore::Owed());
-    Turns();
-    line = running.Find(kBook, kStock);
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->PreClose, 9.90);
-    PrevDayQuoteStore::SetInstance(nullptr);
 }
 
 // Book 10002 (by account value, H2 on 600000.SH) holds 1,000 600000.SH
