@@ -139,6 +139,12 @@ void HoldLinkedInstruments(AccountInstrumentHedge& line, const std::function<int
     }
 }
 
+int64_t NetMoveOf(const Trade& fill)
+{
+    const bool up = fill.Direction == Side_Buy || fill.Direction == Side_ReverseRepo;
+    return up ? fill.MatchedQuantity : -static_cast<int64_t>(fill.MatchedQuantity);
+}
+
 double StartOfDayValue(const TradeAccount& account, const std::map<INSTRUMENT, int64_t>& dayFills)
 {
     const std::shared_ptr<const PrevDayQuoteStore> quotes = PrevDayQuoteStore::Hold();

@@ -54,6 +54,10 @@ AccountInstrumentHedge* LineOfInstrument(const AccountHedgeEntry& entry, INSTRUM
 // is its hedge position, else the strategy's line.
 AccountInstrumentHedge* LineOfBook(const AccountHedgeEntry& entry, INSTRUMENT instrument, int16_t strategy);
 
+// What a fill moves its account's net position in the instrument by: a buy,
+// or a reverse repo (cash lent, its position opened), up; anything else down.
+int64_t NetMoveOf(const Trade& fill);
+
 // An account-value line's base (PreMarketValue): what the book held when the
 // day began, at the previous day's prices, as TradeAccount::GetPreMV values a
 // holding (a stock at its close, a contract at its settlement): the account's

@@ -282,8 +282,7 @@ void HedgeManager_OTC::RebuildDay()
     for (const Trade& fill : fills) {
         if (!accounts.count(fill.Account))
             continue;
-        dayFills[{fill.Account, fill.Instrument}] +=
-            fill.Direction == Side_Buy ? fill.MatchedQuantity : -fill.MatchedQuantity;
+        dayFills[{fill.Account, fill.Instrument}] += NetMoveOf(fill);
     }
 
     // Each line starts the day from the book's position less the day's fills

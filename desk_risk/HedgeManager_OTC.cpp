@@ -434,8 +434,7 @@ AccountInstrumentHedge* HedgeManager_OTC::LineLocked(int32_t book, INSTRUMENT un
                 std::map<INSTRUMENT, int64_t> own;
                 for (const Trade& fill : fills)
                     if (fill.Account == book)
-                        own[fill.Instrument] +=
-                            fill.Direction == Side_Buy ? fill.MatchedQuantity : -fill.MatchedQuantity;
+                        own[fill.Instrument] += NetMoveOf(fill);
                 line->PreMarketValue = StartOfDayValue(*account, own);
             }
         }

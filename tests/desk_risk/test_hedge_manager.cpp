@@ -12,6 +12,7 @@
 #include "desk_risk/DeskRiskFormats.h"
 #include "desk_risk/DeskRiskTables.h"
 #include "desk_risk/HedgeLine.h"
+#include "desk_risk/HedgeLineOwners.h"
 #include "desk_risk/HedgeManager_OTC.h"
 #include "desk_risk/HedgeManagers.h"
 #include "desk_risk/PanelFlatOption.h"
@@ -1194,6 +1195,51 @@ TEST_P(HedgeRoad, AccountValueBookBooksTheHedgeFillToItsLine)
     EXPECT_DOUBLE_EQ(index->DeltaUnits, 85000 / 1203000.0);
     EXPECT_NEAR(index->HedgePL, 1700, 1e-6);
     EXPECT_EQ(desk.submitted.size(), filled);
+}
+
+// An account-value line's base is what the book held when the day began, at
+// the previous prices: 1,000 600000.SH at 98; 10 units of a repo lent today
+// (a reverse repo opens its position) and 500 of an ETF bought today come
+// off it, whatever their previous price; held since before, the repo counts
+// at its face (10 x 100) and the ETF, without a previous close, makes the
+// base unknown, never nothing.
+TEST_P(HedgeRoad, AnAccountValueBaseIsWhatTheBookHeldWhenTheDayBegan)
+{
+    HEDGE_DB_SETUP(db);
+    ValueBookHolding1000At98();
+    Hold(TradingTest::kRepo, 10);
+    Hold(kEtf, 500);
+    const TradeAccount* account = desk.accounts.LocalAccounts().Find(kBook);
+    ASSERT_NE(account, nullptr);
+    Trade lent;
+    lent.Instrument = TradingTest::kRepo;
+    lent.Direction = Side_ReverseRepo;
+    lent.MatchedQuantity = 10;
+    Trade bought;
+    bought.Instrument = kEtf;
+    bought.Direction = Side_Buy;
+    bought.MatchedQuantity = 500;
+    const struct
+    {
+        const char* name;
+        std::vector<Trade> fills;
+        double base;
+    } cases[] = {
+        {"both_today", {lent, bought}, 98000.0},
+        {"repo_held_since_before", {bought}, 98000.0 + 1000.0},
+        {"etf_held_since_before", {lent}, std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<INSTRUMENT, int64_t> day;
+        for (const Trade& fill : c.fills)
+            day[fill.Instrument] += NetMoveOf(fill);
+        const double base = StartOfDayValue(*account, day);
+        if (std::isnan(c.base))
+            EXPECT_TRUE(std::isnan(base)) << base;
+        else
+            EXPECT_DOUBLE_EQ(base, c.base);
+    }
 }
 
 HedgeManager_OTC* g_evaluating = nullptr;
