@@ -470,12 +470,12 @@ bool SettleUnknownOutcomes(DatabaseManager& db)
         if (!ReadPreparedRows(db, row, {day, static_cast<int>(trade.Source), trade.TradeNo},
                               [&found](const QSqlQuery&) { found = true; }))
             return false;
-        // A later day taken up for the account (here at a login, or by
-        // another workstation) may have removed the row once the counter
-        // answered it from the stored rows: the outcome stays unknown.
+        // A later day taken up by any workstation (for any account: its
+        // clean-up removes every account's answered rows of earlier days)
+        // may have removed the row once the counter answered it from the
+        // stored rows: the outcome stays unknown.
         int32_t stamped = 0;
-        if (!found && !ReadPreparedRows(db, QStringLiteral("select TradeDate from sim_running_day where Account=?"),
-                                        {trade.Account},
+        if (!found && !ReadPreparedRows(db, QStringLiteral("select max(TradeDate) from sim_running_day"), {},
                                         [&stamped](const QSqlQuery& query) { stamped = query.value(0).toInt(); }))
             return false;
         // Stored: the stored lines hold it. Not stored: it waits as any

@@ -1505,8 +1505,9 @@ TEST_P(DailySettlement, AFillWhoseSaveFailedBeforeMidnightIsKeptThroughTheTakeUp
 //
 // A fill whose row may have gone is not read as unstored: stored, answered
 // by the counter (a login) and its day then taken up by another workstation
-// (which removes the ended day's answered rows), it is not applied again on
-// top of the lines that workstation settled.
+// (whose clean-up removes every account's answered rows of the ended day),
+// it is not applied again, whether that workstation settled 10001's lines or
+// only another account's.
 namespace {
 
 enum class CutCommit
@@ -1514,6 +1515,7 @@ enum class CutCommit
     NeverReached,
     AnswerLost,
     AnswerLostRowGoneElsewhere,
+    AnswerLostRowGoneWithAnotherAccountsDay,
 };
 
 } // namespace
@@ -1539,6 +1541,15 @@ void DailySettlement::TurnAfterACutCommit(CutCommit cutAt)
     ASSERT_EQ(RowsOf("select Position from position_fut_opt where Account='10001'"),
               cutAt == CutCommit::NeverReached ? "1.00" : "2.00");
     Close(kThursday, 3500.0);
+    if (cutAt == CutCommit::AnswerLostRowGoneWithAnotherAccountsDay) {
+        TestDb::OtherDesk elsewhere;
+        ASSERT_TRUE(elsewhere.ok());
+        ASSERT_TRUE(elsewhere.Run(
+            {QStringLiteral("update sim_day_trade set ForCounter=2"),
+             QStringLiteral("insert into sim_running_day (Account, TradeDate, SettledDay) values (10002, 20210604, "
+                            "20210603)"),
+             QStringLiteral("delete from sim_day_trade where TradeDate<20210604 and ForCounter<>1")}));
+    }
     if (cutAt == CutCommit::AnswerLostRowGoneElsewhere) {
         TestDb::OtherDesk elsewhere;
         ASSERT_TRUE(elsewhere.ok());
@@ -1562,7 +1573,7 @@ void DailySettlement::TurnAfterACutCommit(CutCommit cutAt)
     };
     expectDayTwo(accounts, "day 2 taken up");
     EXPECT_EQ(RowsOf("select Position, Margin from position_fut_opt where Account='10001'"), "2.00|252000.00");
-    if (cutAt != CutCommit::AnswerLostRowGoneElsewhere) {
+    if (cutAt == CutCommit::NeverReached || cutAt == CutCommit::AnswerLost) {
         EXPECT_EQ(RowsOf("select count(*) from sim_day_trade where TradeDate=20210603"), "2.00");
         EXPECT_EQ(told.size(), 2u) << "the counter told of both";
     }
@@ -1585,6 +1596,11 @@ TEST_P(DailySettlement, AFillWhoseCommitsAnswerWasLostIsInTheTurnOnce)
 TEST_P(DailySettlement, AFillWhoseCommitsAnswerWasLostIsNotAppliedAgainWhereItsRowWentElsewhere)
 {
     TurnAfterACutCommit(CutCommit::AnswerLostRowGoneElsewhere);
+}
+
+TEST_P(DailySettlement, AFillWhoseCommitsAnswerWasLostIsNotAppliedAgainWhereItsRowWentWithAnotherAccountsDay)
+{
+    TurnAfterACutCommit(CutCommit::AnswerLostRowGoneWithAnotherAccountsDay);
 }
 
 namespace {
